@@ -117,7 +117,8 @@ std::optional<QString> ScriptedUi::askOperatorPassword()
     ++passwordPrompts;
     if (m_passwords.empty())
         return std::nullopt;
-    auto answer = m_passwords.front();
+    std::optional<QString> answer;
+    answer.swap(m_passwords.front());
     m_passwords.pop_front();
     return answer;
 }
