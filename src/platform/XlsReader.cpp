@@ -31,6 +31,8 @@ QString openError(int code, const QString &path)
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
         return QStringLiteral("Excel文件“%1”含有无法识别的字符，无法读取。").arg(file);
+    case FREEXL_OK:
+        return QStringLiteral("Excel文件“%1”已损坏，无法读取。").arg(file);
     default:
         return QStringLiteral("Excel文件“%1”已损坏，无法读取(FreeXL错误%2)。").arg(file).arg(code);
     }
@@ -84,7 +86,9 @@ XlsReader::XlsReader(const QString &path)
         throw Error(openError(FREEXL_FILE_NOT_FOUND, path));
     Handle handle;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle.h);
-    if (opened != FREEXL_OK)
+    // FreeXL may give up on a record it cannot follow (a text spread over more than two
+    // records, for one) and still answer OK, without a handle.
+    if (opened != FREEXL_OK || !handle.h)
         throw Error(openError(opened, path));
 
     unsigned int info = 0;

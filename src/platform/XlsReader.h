@@ -14,6 +14,10 @@
 //   double            a number (whole numbers and booleans too: true is 1, false 0)
 //   QDate, QDateTime, QTime   a number whose cell format is a date, date-time or time
 //                     format (to the second)
+// FreeXL cannot follow a text that the file spreads over more than two records (one
+// longer than about 4100 Chinese or 8200 Latin characters, whoever wrote the file):
+// the workbook is then refused as damaged or, when that text is the last one of the
+// workbook, its end is misread.
 class XlsReader {
 public:
     // Throws Error with a clear text when the file is missing, is not an .xls workbook,

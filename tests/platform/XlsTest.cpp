@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTime>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST(Xls, WrittenWorkbookConvertsWithLibreOffice)
     QProcess office;
     office.setWorkingDirectory(dir.path());
     office.start(soffice,
-                 {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
+                 {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.file(QStringLiteral("profile"))).toString(),
                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
                   QStringLiteral("--outdir"), dir.path(), path});
@@ -226,6 +227,28 @@ TEST(Xls, LargeStringTableRoundTrips)
     ASSERT_EQ(xlrdRows.size(), 2003);
     for (int i = 0; i < texts.size(); ++i)
         ASSERT_EQ(xlrdRows[i / 3].toArray()[i % 3].toArray()[1].toString(), texts[i]) << "string " << i;
+}
+
+// Texts up to Excel's limit spread over several CONTINUE records. FreeXL cannot follow
+// a text over more than two records, so only xlrd checks them.
+TEST(Xls, LongTextsReadBackThroughXlrd)
+{
+    QString chinese;
+    for (int i = 0; i < 10000; ++i)
+        chinese += QChar(0x4E00 + i % 500);
+    const QString latin = QString(XlsWriter::MaxTextLength, QLatin1Char('x'));
+    XlsWriter w;
+    w.addRow({QStringLiteral("before"), chinese, QStringLiteral("after")});
+    w.addRow({latin, QStringLiteral("end")});
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("long.xls"));
+    w.save(path);
+
+    const QJsonObject book = readWithXlrd(path);
+    EXPECT_EQ(xlrdCell(book, 0, 0, 1), QJsonArray({1, chinese}));
+    EXPECT_EQ(xlrdCell(book, 0, 0, 2), QJsonArray({1, QStringLiteral("after")}));
+    EXPECT_EQ(xlrdCell(book, 0, 1, 0), QJsonArray({1, latin}));
+    EXPECT_EQ(xlrdCell(book, 0, 1, 1), QJsonArray({1, QStringLiteral("end")}));
 }
 
 // A full sheet makes a file of several megabytes whose allocation table needs more
