@@ -12,7 +12,8 @@
 int main(int argc, char **argv)
 {
     ConsoleApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("澜拓软件控制台"));
+    // The application title. (A display name would be appended to every window's caption.)
+    QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
 
     // Qt's own dialogs (file dialogs, printer setup) in Chinese.
     QTranslator qtTexts;

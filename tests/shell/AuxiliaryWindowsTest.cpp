@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QProgressBar>
@@ -164,6 +165,44 @@ TEST(QtUiServices, FiltersAndProgramChecks)
     plain.close();
     plain.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(QtUiServices::checkProgram(dir.file("plain.txt")), 11);
+}
+
+TEST(QtUiServices, MessageBoxesFollowTheirFlags)
+{
+    QtUiServices services;
+    auto answer = [](const QString &button, QString *caption, QMessageBox::Icon *icon, int *buttons) {
+        whenModal([=](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(box, nullptr);
+            *caption = box->windowTitle();
+            *icon = box->icon();
+            *buttons = int(box->buttons().size());
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == button)
+                    b->click();
+        });
+    };
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    answer(QStringLiteral("取消"), &caption, &icon, &buttons);
+    EXPECT_EQ(services.showMessage(QStringLiteral("确信退出本系统吗?"), UiServices::Question, QStringLiteral("系统提示")),
+              UiServices::Cancel);
+    EXPECT_EQ(caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(buttons, 2);
+
+    answer(QStringLiteral("确定"), &caption, &icon, &buttons);
+    EXPECT_EQ(services.showMessage(QStringLiteral("文件没找到!"), UiServices::Warning, QStringLiteral("系统提示")),
+              UiServices::Ok);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, 1);
+
+    answer(QStringLiteral("确定"), &caption, &icon, &buttons);
+    EXPECT_EQ(services.showMessage(QStringLiteral("指定文件没找到"), 0, QStringLiteral("错误")), UiServices::Ok);
+    EXPECT_EQ(caption, QStringLiteral("错误"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(allModalsServed());
 }
 
 }  // namespace

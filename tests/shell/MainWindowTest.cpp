@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -290,6 +291,24 @@ TEST_F(MainWindowTest, HookListsAndPreparesEachWindowOnceAndPrunesClosedOnes)
     settle();
     EXPECT_EQ(w.seenWindows(), QList<QWidget *>{again});
     EXPECT_EQ(prepared.size(), 3);
+}
+
+TEST_F(MainWindowTest, EditEntriesActOnTheFocusedControl)
+{
+    Tw_Console_Main &w = open();
+    QWidget *child = w.openWindow<Tw_ShellTestChild>(QStringLiteral("normal"));
+    auto *edit = new QLineEdit(QStringLiteral("abcdef"), child);
+    edit->show();
+    edit->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->setSelection(1, 2);
+    press(QStringLiteral("dxBarButton_Delete"));
+    EXPECT_EQ(edit->text(), QStringLiteral("adef"));
+    press(QStringLiteral("dxBarLargeButton_Undo"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+    press(QStringLiteral("dxBarButton_SelectAll"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("abcdef"));
 }
 
 TEST_F(MainWindowTest, StatusFieldsShowTimeLocksOperatorAndHint)

@@ -97,6 +97,7 @@ Tw_Console_Main::Tw_Console_Main(QWidget *parent) : QMainWindow(parent)
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    m_mdi->setBackground(palette().brush(QPalette::Dark));  // the application workspace colour
     setCentralWidget(m_mdi);
 
     m_imageBar = new QLabel(this);
@@ -379,10 +380,14 @@ void Tw_Console_Main::updateStatus()
     const QDateTime now = QDateTime::currentDateTime();
     m_dateTimeField->setText(QLocale().toString(now.date(), QLocale::LongFormat) + QLatin1Char(' ')
                              + now.time().toString(QStringLiteral("hh:mm:ss")));
-    const std::optional<KeyboardLocks> locks = keyboardLocks();
-    m_capsField->setText(locks && locks->caps ? QStringLiteral("CAPS") : QString());
-    m_numField->setText(locks && locks->num ? QStringLiteral("NUM") : QString());
-    m_scrollField->setText(locks && locks->scroll ? QStringLiteral("SCRL") : QString());
+    if (m_locksStale) {
+        // Asking the platform can cost a round trip: only after keys or activation.
+        m_locksStale = false;
+        const std::optional<KeyboardLocks> locks = keyboardLocks();
+        m_capsField->setText(locks && locks->caps ? QStringLiteral("CAPS") : QString());
+        m_numField->setText(locks && locks->num ? QStringLiteral("NUM") : QString());
+        m_scrollField->setText(locks && locks->scroll ? QStringLiteral("SCRL") : QString());
+    }
     m_operatorField->setText(QStringLiteral("操作员:") + fullName());
     m_hintField->setText(m_hint);
     updateActions();
@@ -610,8 +615,14 @@ bool Tw_Console_Main::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
+        m_locksStale = true;
+        messageHook();
+        break;
     case QEvent::FocusIn:
         messageHook();
+        break;
+    case QEvent::KeyRelease:
+        m_locksStale = true;
         break;
     case QEvent::Paint:
         if (watched == m_mdi->viewport())

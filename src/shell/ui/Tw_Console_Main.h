@@ -130,6 +130,7 @@ private:
     bool m_loginQueued = false;
     bool m_ending = false;
     bool m_inHook = false;
+    bool m_locksStale = true;
     QString m_hint;
     std::vector<SeenWindow> m_seen;
 

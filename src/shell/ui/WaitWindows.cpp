@@ -124,7 +124,6 @@ public:
         m_window.Label_mess1->show();
     }
     void repaint() override { m_window.repaint(); }
-    Tw_message &window() { return m_window; }
 
 private:
     QProgressBar *bar(int level) const { return level == 0 ? m_window.Gauge : m_window.Gauge1; }
