@@ -56,8 +56,9 @@ void expectTablesAsDefined(db::Connection &connection, const Schema &s)
             const std::string where = (t.name + "." + c.name).toStdString();
             EXPECT_EQ(fields[i].name.toLower(), c.name) << where;
             EXPECT_EQ(fields[i].kind, c.kind()) << where;
-            if (c.type == schema::Type::Char || c.type == schema::Type::VarChar)
+            if (c.type == schema::Type::Char || c.type == schema::Type::VarChar) {
                 EXPECT_EQ(fields[i].size, c.length) << where;
+            }
         }
     }
 }
