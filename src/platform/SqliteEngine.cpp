@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace db {
@@ -84,9 +85,34 @@ namespace {
 
 // ---- open files ---------------------------------------------------------------------
 
-QHash<QString, int> &openFiles()
+// Files open in this program, with the number of connections to each.
+class OpenFiles {
+public:
+    void add(const QString &key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files[key] += 1;
+    }
+    void remove(const QString &key)
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_files[key] <= 0)
+            m_files.remove(key);
+    }
+    bool contains(const QString &key)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_files.value(key) > 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, int> m_files;
+};
+
+OpenFiles &openFiles()
 {
-    static QHash<QString, int> files;
+    static OpenFiles files;
     return files;
 }
 
@@ -419,11 +445,8 @@ Shared::~Shared()
         for (Prepared *p : list)
             delete p;
     sqlite3_close_v2(db);  // closes when the last statement a caller still holds is gone
-    if (!fileKey.isEmpty()) {
-        auto &files = openFiles();
-        if (--files[fileKey] <= 0)
-            files.remove(fileKey);
-    }
+    if (!fileKey.isEmpty())
+        openFiles().remove(fileKey);
 }
 
 [[noreturn]] void fail(sqlite3 *db)
@@ -576,7 +599,7 @@ public:
     {
         m_shared->db = db;
         m_shared->fileKey = fileKey(path);
-        openFiles()[m_shared->fileKey] += 1;
+        openFiles().add(m_shared->fileKey);
     }
 
     sqlite3 *db() const { return m_shared->db; }
@@ -983,7 +1006,7 @@ QString integrityCheck(Connection &connection)
 
 bool isFileOpen(const QString &path)
 {
-    return openFiles().value(fileKey(path)) > 0;
+    return openFiles().contains(fileKey(path));
 }
 
 }  // namespace sqlite
