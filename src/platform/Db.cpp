@@ -328,6 +328,11 @@ int Connection::execute(const QString &sql, const Params &params)
     return live().execute(sql, params);
 }
 
+int Connection::executeInSavepoint(const QString &sql, const Params &params)
+{
+    return live().executeInSavepoint(sql, params);
+}
+
 std::unique_ptr<Cursor> Connection::query(const QString &sql, const Params &params)
 {
     return live().query(sql, params);
@@ -578,19 +583,25 @@ DataSet::DataSet(Connection *connection, QObject *parent) : RecordSet(parent), m
 
 void DataSet::read()
 {
-    if (!m_connection)
-        throw Error(QStringLiteral("数据集没有指定数据库连接。"));
-    auto cursor = m_connection->query(m_commandText, m_params);
-    std::vector<Field> fields = cursor->fields();
+    std::vector<Field> fields;
     std::vector<std::vector<QVariant>> rows;
-    const int columns = int(fields.size());
-    while (cursor->next()) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(columns));
-        for (int c = 0; c < columns; ++c)
-            row.push_back(cursor->value(c));
-        if (!m_filter || m_filter(fields, row))
-            rows.push_back(std::move(row));
+    try {
+        if (!m_connection)
+            throw Error(QStringLiteral("数据集没有指定数据库连接。"));
+        auto cursor = m_connection->query(m_commandText, m_params);
+        fields = cursor->fields();
+        const int columns = int(fields.size());
+        while (cursor->next()) {
+            std::vector<QVariant> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(cursor->value(c));
+            if (!m_filter || m_filter(fields, row))
+                rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        close();  // a read that fails leaves the data set closed
+        throw;
     }
     replaceContent(std::move(fields), std::move(rows), true);
 }

@@ -167,6 +167,10 @@ public:
     void rollbackToSavepoint(const QString &name);
 
     int execute(const QString &sql, const Params &params = {});  // rows affected
+    // Inside a transaction: runs the statement under a savepoint of its own, so that a
+    // failure undoes only this statement (the error is thrown, the transaction goes on).
+    // One round trip on PostgreSQL. Outside a transaction the same as execute().
+    int executeInSavepoint(const QString &sql, const Params &params = {});
     std::unique_ptr<Cursor> query(const QString &sql, const Params &params = {});
     std::unique_ptr<Statement> prepare(const QString &sql);
     // Runs a script of several statements as one batch, without parameters.
@@ -262,6 +266,7 @@ public:
     const QString &commandText() const { return m_commandText; }
     Params &params() { return m_params; }
 
+    // A read that fails throws the engine's error and leaves the data set closed.
     void open();
     void close();
     void requery();  // re-runs the query; the cursor goes to the first row

@@ -24,6 +24,7 @@ public:
     // A cursor that owns the statement it reads.
     virtual std::unique_ptr<Cursor> query(const QString &sql, const Params &params) = 0;
     virtual int execute(const QString &sql, const Params &params) = 0;
+    virtual int executeInSavepoint(const QString &sql, const Params &params) = 0;
     virtual void executeBatch(const QString &script) = 0;
 
     virtual QStringList tableNames() = 0;

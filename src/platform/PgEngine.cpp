@@ -726,6 +726,55 @@ public:
         return rows;
     }
 
+    int executeInSavepoint(const QString &sql, const Params &params) override
+    {
+        auto p = lookup(sql);
+        if (!inTransaction() || simple(*p))
+            return execute(sql, params);
+        ensurePrepared(*p);
+        Bound b;
+        fill(b, *p, valuesFor(*p, params));
+        const QByteArray name = p->name.toLatin1();
+        // savepoint, statement and release in one round trip
+        PGconn *c = conn();
+        if (!PQenterPipelineMode(c))
+            throw Error(trimmedError(PQerrorMessage(c)));
+        const bool sent =
+            PQsendQueryParams(c, "SAVEPOINT console_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            && PQsendQueryPrepared(c, name.constData(), int(b.values.size()), b.values.data(), b.lengths.data(),
+                                   b.formats.data(), 0)
+            && PQsendQueryParams(c, "RELEASE SAVEPOINT console_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            && PQpipelineSync(c);
+        QString error = sent ? QString() : trimmedError(PQerrorMessage(c));
+        int rows = 0;
+        bool statementFailed = false;
+        // results: savepoint, statement, release, each followed by a NULL; then the sync
+        for (int query = 0; sent && query < 3; ++query) {
+            while (Result r{PQgetResult(c)}) {
+                const ExecStatusType status = PQresultStatus(r.get());
+                if (status == PGRES_FATAL_ERROR && error.isEmpty()) {
+                    error = trimmedError(PQresultErrorMessage(r.get()));
+                    statementFailed = query == 1;
+                } else if (query == 1 && status == PGRES_COMMAND_OK) {
+                    rows = QByteArray(PQcmdTuples(r.get())).toInt();
+                }
+            }
+        }
+        for (;;) {  // up to and including the sync
+            Result r(PQgetResult(c));
+            if (!r || PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC)
+                break;
+        }
+        PQexitPipelineMode(c);
+        noteTransaction();
+        if (error.isEmpty())
+            return rows;
+        if (statementFailed)
+            PQclear(PQexec(c, "ROLLBACK TO SAVEPOINT console_statement; RELEASE SAVEPOINT console_statement"));
+        noteTransaction();
+        throw Error(error);
+    }
+
     void executeBatch(const QString &script) override
     {
         try {
@@ -751,9 +800,12 @@ public:
 
     std::vector<Field> tableFields(const QString &table) override
     {
-        auto p = lookup("select * from " + tableNameForSql(*this, table) + " where false");
-        ensurePrepared(*p);
-        return p->fields;
+        // described afresh (unnamed statement): another connection may have changed it
+        settle();
+        const QByteArray sql = ("select * from " + tableNameForSql(*this, table)).toUtf8();
+        check(PQprepare(conn(), "", sql.constData(), 0, nullptr));
+        Result described = check(PQdescribePrepared(conn(), ""));
+        return fieldsOf(described.get());
     }
 
     QString quoteIdentifier(const QString &name) const override

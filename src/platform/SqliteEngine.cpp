@@ -697,6 +697,24 @@ public:
         return changed;
     }
 
+    int executeInSavepoint(const QString &sql, const Params &params) override
+    {
+        if (!inTransaction())
+            return execute(sql, params);
+        static const QString savepointSql = QStringLiteral("SAVEPOINT console_statement");
+        static const QString releaseSql = QStringLiteral("RELEASE SAVEPOINT console_statement");
+        execute(savepointSql, {});
+        try {
+            const int rows = execute(sql, params);
+            execute(releaseSql, {});
+            return rows;
+        } catch (...) {
+            sqlite3_exec(db(), "ROLLBACK TO SAVEPOINT console_statement; RELEASE SAVEPOINT console_statement",
+                         nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
     void executeBatch(const QString &script) override
     {
         const auto text = sqltext::translate(script, sqltext::Dialect::Sqlite, false).text;

@@ -4,6 +4,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/Error.h"
+#include "platform/PgEngine.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +357,89 @@ TEST_P(DbEngineTest, QuotingForNamesAndValues)
     ASSERT_TRUE(cursor->next());
     EXPECT_EQ(cursor->value(0).toString(), QStringLiteral("it's 演示"));
 }
+
+
+}  // namespace
+
+namespace {
+
+TEST(PgConnection, LoginFailuresCarryTheServerText)
+{
+    const PgServer *pg = requirePg();
+    if (!pg)
+        return;
+    db::Connection connection;
+    try {
+        connection.open(connstr::sqlServer(pg->user, "wrong", "postgres", pg->dataSource()));
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains("password authentication failed")) << e.text().toStdString();
+    }
+    try {
+        connection.open(connstr::sqlServer(pg->user, pg->password, "no_such_db", pg->dataSource()));
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains("\"no_such_db\" does not exist")) << e.text().toStdString();
+    }
+    EXPECT_FALSE(connection.isOpen());
+    // "master" is the server's maintenance database
+    connection.open(connstr::sqlServerMaster(pg->user, pg->password, pg->dataSource()));
+    auto cursor = connection.query("select current_database()");
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(cursor->value(0).toString(), "postgres");
+}
+
+TEST(PgConnection, BulkCopy)
+{
+    const PgServer *pg = requirePg();
+    if (!pg)
+        return;
+    db::Connection connection(connstr::sqlServer(pg->user, pg->password, createPgDatabase("copy"), pg->dataSource()));
+    connection.open();
+    connection.execute("create table t (k varchar(20), n integer, m numeric(19,4), d timestamp, b bytea)");
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.push_back({QStringLiteral("行\t%1\\").arg(i), i, QVariant::fromValue(db::Currency::fromScaled(i)),
+                        QDateTime(QDate(2004, 1, 1), QTime(0, 0)).addSecs(i), QByteArray("\x00\x01", 2)});
+    rows.push_back({QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    EXPECT_EQ(db::pgCopyRows(connection, "t", {"k", "n", "m", "d", "b"}, rows), 1001);
+    auto cursor = connection.query("select k, n, m, d, b from t where n = 999");
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(cursor->value(0).toString(), QStringLiteral("行\t999\\"));
+    EXPECT_EQ(cursor->value(2).value<db::Currency>(), db::Currency::fromScaled(999));
+    EXPECT_EQ(cursor->value(3).toDateTime(), QDateTime(QDate(2004, 1, 1), QTime(0, 16, 39)));
+    EXPECT_EQ(cursor->value(4).toByteArray(), QByteArray("\x00\x01", 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(DbEngineTest, StatementsUnderTheirOwnSavepoint)
+{
+    connection.execute("create unique index pairs_k on pairs (k)");
+    db::Params p;
+    p.set("k", "a");
+    p.set("v", 1);
+    EXPECT_EQ(connection.executeInSavepoint("insert into pairs (k, v) values (:k, :v)", p), 1);  // no transaction
+    connection.beginTransaction();
+    for (int i = 0; i < 3; ++i) {
+        p.set("k", i == 1 ? QString("a") : QString("k%1").arg(i));  // the second one breaks the index
+        p.set("v", i);
+        if (i == 1) {
+            EXPECT_THROW(connection.executeInSavepoint("insert into pairs (k, v) values (:k, :v)", p), Error);
+        } else {
+            EXPECT_EQ(connection.executeInSavepoint("insert into pairs (k, v) values (:k, :v)", p), 1);
+        }
+        EXPECT_TRUE(connection.inTransaction());
+    }
+    connection.commit();
+    EXPECT_EQ(count("select count(*) from pairs"), 3);
+}
+
+}  // namespace
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbEngineTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto &info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });

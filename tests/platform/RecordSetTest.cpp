@@ -109,6 +109,11 @@ TEST(DataSet, OpensRequeriesAndFilters)
     data.sortRows([](const auto &a, const auto &b) { return a[1].toInt() > b[1].toInt(); });
     EXPECT_EQ(data.text("code"), "a");  // the current record stays current
     EXPECT_EQ(data.recNo(), 1);
+    data.setCommandText("select * from nosuch");
+    EXPECT_THROW(data.requery(), Error);
+    EXPECT_FALSE(data.isOpen());
+    data.setCommandText("select code, n from t where n >= :least order by code");
+    data.open();
     data.close();
     EXPECT_FALSE(data.isOpen());
     EXPECT_EQ(data.recordCount(), 0);
