@@ -399,8 +399,9 @@ private:
 
 bool isRowStatement(const QString &sql)
 {
-    static const QSet<QString> words = {"select", "with", "values", "table", "show", "explain",
-                                        "insert", "update", "delete", "fetch"};
+    // never destroyed: connections may still run from exit handlers
+    static const auto &words = *new QSet<QString>{"select", "with", "values", "table", "show", "explain",
+                                                  "insert", "update", "delete", "fetch"};
     QString word;
     for (QChar c : sql.trimmed()) {
         if (!c.isLetter())

@@ -30,7 +30,8 @@ FieldKind sqliteKindFromDeclared(const QString &declared, int *size)
         const QString args = decl.mid(paren + 1, close < 0 ? -1 : close - paren - 1);
         firstArg = args.section(',', 0, 0).trimmed().toInt();
     }
-    static const QHash<QString, FieldKind> names = {
+    // never destroyed: connections may still run from exit handlers
+    static const auto &names = *new QHash<QString, FieldKind>{
         {"CHAR", FieldKind::FixedText}, {"CHARACTER", FieldKind::FixedText},
         {"NCHAR", FieldKind::FixedText}, {"NATIONAL CHAR", FieldKind::FixedText},
         {"NATIONAL CHARACTER", FieldKind::FixedText},
@@ -112,8 +113,8 @@ private:
 
 OpenFiles &openFiles()
 {
-    static OpenFiles files;
-    return files;
+    static auto *files = new OpenFiles;  // never destroyed, as above
+    return *files;
 }
 
 QString fileKey(const QString &path)
@@ -701,8 +702,8 @@ public:
     {
         if (!inTransaction())
             return execute(sql, params);
-        static const QString savepointSql = QStringLiteral("SAVEPOINT console_statement");
-        static const QString releaseSql = QStringLiteral("RELEASE SAVEPOINT console_statement");
+        const QString savepointSql = QStringLiteral("SAVEPOINT console_statement");
+        const QString releaseSql = QStringLiteral("RELEASE SAVEPOINT console_statement");
         execute(savepointSql, {});
         try {
             const int rows = execute(sql, params);

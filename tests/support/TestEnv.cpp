@@ -39,8 +39,8 @@ namespace {
 
 QStringList &createdDatabases()
 {
-    static QStringList names;
-    return names;
+    static auto *names = new QStringList;  // still there when the exit handler runs
+    return *names;
 }
 
 QString masterConnectionString(const PgServer &server)
@@ -72,14 +72,16 @@ QString createPgDatabase(const QString &prefix)
     const PgServer *server = requirePg();
     if (!server)
         throw std::runtime_error("no private PostgreSQL server");
-    static std::once_flag once;
-    std::call_once(once, [] { std::atexit(dropCreatedDatabases); });
     const QString name = QStringLiteral("%1_%2_%3")
                              .arg(prefix.toLower())
                              .arg(QCoreApplication::applicationPid())
                              .arg(QRandomGenerator::global()->generate64() % 1000000000000ULL);
     db::Connection master(masterConnectionString(*server));
     master.open();
+    // Registered after the first connection, so that it runs before the exit handlers
+    // of the libraries libpq started (OpenSSL's among them).
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(dropCreatedDatabases); });
     master.execute("create database " + master.quoteIdentifier(name) + " encoding 'UTF8' template template0");
     createdDatabases().append(name);
     return name;
