@@ -111,7 +111,9 @@ private:
     std::vector<std::pair<QString, QVariant>> m_items;
 };
 
-// A forward-only result.
+// A forward-only result, read as it arrives (a large table is never held whole). On
+// PostgreSQL a statement run on the same connection while a cursor is still open first
+// reads that cursor's remaining rows into memory. Dropping a cursor half way is fine.
 class Cursor {
 public:
     virtual ~Cursor() = default;
@@ -120,7 +122,10 @@ public:
     virtual QVariant value(int column) const = 0;  // of the current row
 };
 
-// A statement prepared once and run many times (the table copy uses it).
+// A statement prepared once and run many times (the table copy uses it). A cursor from
+// query() reads the statement's own result: use it before the statement runs again.
+// Connection::execute/query keep prepared statements too (by their text), so running
+// the same text again does not prepare it again.
 class Statement {
 public:
     virtual ~Statement() = default;

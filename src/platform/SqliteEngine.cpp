@@ -772,14 +772,29 @@ private:
 
     // Kinds of the columns of each table, by lower-case names; read when first needed.
     struct Tables {
+        int schemaVersion = -1;
         QHash<QString, QHash<QString, FieldKind>> columns;
     };
 
+    int schemaVersion()
+    {
+        sqlite3_stmt *st = nullptr;
+        int version = -1;
+        if (sqlite3_prepare_v2(db(), "pragma schema_version", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return version;
+    }
+
     const Tables &tables()
     {
-        if (m_tables)
+        // another connection may have changed the schema since they were read
+        const int version = schemaVersion();
+        if (m_tables && m_tables->schemaVersion == version)
             return *m_tables;
         auto t = std::make_unique<Tables>();
+        t->schemaVersion = version;
         QStringList names;
         {
             sqlite3_stmt *st = nullptr;

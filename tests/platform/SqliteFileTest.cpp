@@ -112,3 +112,28 @@ TEST(SqliteFile, ExportUnderAnotherKeyAndIntegrity)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SqliteFile, MoneyColumnsMadeByAnotherConnectionAreScaled)
+{
+    TempDir dir;
+    const QString path = dir.file("m.mdb");
+    db::sqlite::createFile(path, "k");
+    db::Connection a(connstr::accessClosed(path, "k"));
+    db::Connection b(connstr::accessClosed(path, "k"));
+    a.open();
+    b.open();
+    b.execute("create table early (x integer)");
+    db::Params p;
+    p.set("x", 1);
+    b.execute("insert into early (x) values (:x)", p);  // b has read the schema once
+    a.execute("create table late (m currency)");
+    p.set("m", 3);
+    b.execute("insert into late (m) values (:m)", p);
+    auto cursor = a.query("select m from late");
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(cursor->value(0).value<db::Currency>().toString(), "3.0000");
+}
+
+}  // namespace
