@@ -84,8 +84,10 @@ bool compactAccessFile(const QString &path, const QString &sourcePassword,
 
     // through a link, the file it points to is replaced
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!replaceWithCopy(temporary, canonical.isEmpty() ? path : canonical))
+    if (!replaceWithCopy(temporary, canonical.isEmpty() ? path : canonical)) {
+        QFile::remove(temporary);
         throw Error(QStringLiteral("无法复制文件!"));
+    }
     if (!QFile::remove(temporary))
         throw Error(QStringLiteral("无法删除临时文件!"));
     return true;

@@ -120,18 +120,16 @@ TEST_F(Compaction, MessagesAndTheOriginalUntouched)
 
 TEST_F(Compaction, AFailedCopyLeavesTheOriginal)
 {
-    const QByteArray original = digest(path);
-    // a folder that cannot take the sibling copy: the copy step fails
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool canStillWrite = QFileInfo(dir.path()).isWritable() && QFile(dir.file("probe")).open(QIODevice::WriteOnly);
-    QFile::remove(dir.file("probe"));
-    if (canStillWrite) {  // running as root: permissions do not stop us
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "permissions do not apply to this user";
-    }
-    EXPECT_EQ(failure(path, "old", "old", "2000"), QStringLiteral("无法复制文件!"));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(digest(path), original);
+    // A name at the file system's length limit leaves no room for the copy made beside
+    // the file before it replaces it: the copy step fails (for root as well).
+    const QString longPath = dir.file(QString(251, 'a') + ".mdb");
+    ASSERT_TRUE(QFile::rename(path, longPath));
+    const QByteArray original = digest(longPath);
+    EXPECT_EQ(failure(longPath, "old", "old", "2000"), QStringLiteral("无法复制文件!"));
+    EXPECT_EQ(digest(longPath), original);
+    db::Connection c(connstr::accessClosed(longPath, "old"));
+    c.open();
+    EXPECT_EQ(db::sqlite::integrityCheck(c), "ok");
 }
 
 }  // namespace
