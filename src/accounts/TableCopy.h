@@ -3,6 +3,7 @@
 #include "platform/Db.h"
 #include "platform/UiServices.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 // The three users of the table copy differ in a few points (counter text, what a
@@ -20,18 +21,51 @@ enum class CopyMember {
 //
 // Progress goes to a wait window: level 0 counts tables, level 1 counts the rows of the
 // current table and carries the running counter text.
+//
+// For speed each table runs in one transaction on the destination, its insert is
+// prepared once and rows go in several at a time; a batch that fails is rolled back to
+// its savepoint and its rows are inserted one by one, each under a savepoint of its own,
+// so exactly the failing rows are reported and skipped. The emptying of a table is kept
+// even when the table then fails.
 class TableCopy {
 public:
     TableCopy(db::Connection &source, db::Connection &destination, CopyMember member);
 
     void run(const QStringList &tables, WaitWindow &progress);
 
-    // Rows handled over all tables so far (failed rows included).
+    // Rows copied over all tables so far (a failed row is not counted).
     int rowCounter() const { return m_counter; }
 
+    // Asks a running copy to end after the rows in hand (they are kept); checked
+    // whenever the copy lets window messages through.
+    void requestStop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stopRequested; }
+
+    // Rows per insert statement; 0 chooses by engine and column count. 1 inserts row
+    // by row (each still under its savepoint).
+    void setBatchRows(int rows) { m_batchRows = rows; }
+
+    // The table the wizard fills for a worksheet name: empty for a view's worksheet
+    // (name ending in "view$"), otherwise the name without its last character.
+    static QString wizardTableName(const QString &worksheet);
+
 private:
+    void copyTable(const QString &table, WaitWindow &progress);
+    void reportRowFailure(const QString &errorText);
+    void reportTableFailure(const QString &errorText);
+    QString counterText() const;
+    // One more row copied: row gauge and counter, a repaint on every tenth row.
+    void rowCopied(WaitWindow &progress, int &tableRows);
+    void showProgress(WaitWindow &progress, int tableRows);
+    // Lets window messages through when enough time has passed since the last time.
+    void keepResponsive(WaitWindow &progress, int tableRows);
+    int batchRowsFor(int columns) const;
+
     db::Connection &m_source;
     db::Connection &m_destination;
     CopyMember m_member;
     int m_counter = 0;
+    int m_batchRows = 0;
+    bool m_stopRequested = false;
+    QElapsedTimer m_sinceEvents;
 };
