@@ -1,5 +1,7 @@
 #include "accounts/TableCopy.h"
 
+#include "platform/PgEngine.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -321,18 +323,12 @@ QVariant readValue(const QVariant &value, ReadAs how)
 // A table name from the list goes into the statements bare when it is a plain name (so
 // the engine matches it as it would any unquoted name); anything else is quoted so it
 // can only ever name a table.
-QString sqlTableName(const QString &table)
+QString sqlTableName(const db::Connection &connection, const QString &table)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (plain.match(table).hasMatch())
         return table;
-    return '"' + QString(table).replace('"', QStringLiteral("\"\"")) + '"';
-}
-
-// Column names come from the destination's catalogue and are quoted exactly.
-QString sqlColumnName(const QString &column)
-{
-    return '"' + QString(column).replace('"', QStringLiteral("\"\"")) + '"';
+    return connection.quoteIdentifier(table);
 }
 
 // The savepoint machinery itself failed (the connection is gone): the table cannot go on.
@@ -369,55 +365,61 @@ void underSavepoint(db::Connection &connection, const std::function<void()> &wor
     }
 }
 
-// Inserts the rows of one destination table several at a time with one statement
-// prepared per batch size, and still reports each failing row by itself: a failed
-// batch is undone and its rows are tried one by one.
+// Inserts the rows of one destination table and reports each row's outcome in row
+// order. On PostgreSQL a failed statement aborts the transaction, so the rows in hand go
+// in with one COPY under a savepoint, streamed while the next rows are read; when it
+// fails it is undone and the rows are inserted one by one, each under a savepoint of its
+// own, to find the ones refused. SQLite undoes a failed statement by itself and keeps
+// the transaction, so there each row is one execution of the prepared insert, without
+// savepoints.
 class RowInserter {
 public:
-    RowInserter(db::Connection &destination, QString head, int columns, bool defaultValues, int batchRows)
-        : m_destination(destination), m_head(std::move(head)), m_columns(columns),
-          m_defaultValues(defaultValues), m_batchRows(defaultValues || columns == 0 ? 1 : batchRows)
+    struct Target {
+        QString table;          // as the list names it
+        QString sqlTable;       // as it goes into statements
+        QStringList columns;    // destination names of the columns that get values
+        QStringList sqlColumns; // the same quoted
+        bool defaultValues = false;  // columns matched, none gets a value: insert the defaults
+        bool backup = false;    // the backup's statement carries a CR before " values ("
+    };
+
+    RowInserter(db::Connection &destination, Target target, int batchRows)
+        : m_destination(destination), m_target(std::move(target)),
+          m_bulk(destination.engine() == db::Engine::Postgres && !m_target.columns.isEmpty())
     {
-        m_values.reserve(size_t(m_batchRows) * size_t(m_columns));
+        const int columns = std::max(int(m_target.columns.size()), 1);
+        m_rowsInHand = batchRows > 0 ? batchRows : m_bulk ? std::clamp(100000 / columns, 500, 5000) : 64;
+        m_rows.reserve(size_t(m_rowsInHand));
     }
 
-    void add(std::vector<QVariant> &row)
+    void add(std::vector<QVariant> row)
     {
-        for (QVariant &value : row)
-            m_values.push_back(std::move(value));
-        ++m_rows;
-    }
-    bool full() const { return m_rows >= m_batchRows; }
-
-    // Inserts the rows in hand; copied() runs for each row that went in and failed()
-    // for each that did not, in row order.
-    void flush(const std::function<void()> &copied, const std::function<void(const QString &)> &failed)
-    {
-        if (m_rows == 0)
-            return;
-        bool done = false;
-        if (m_rows > 1 && !m_batchFailedToPrepare) {
+        if (m_bulk && !m_copy && m_rows.empty())
+            startCopy();
+        if (m_copy) {
             try {
-                db::Statement &statement = statementFor(m_rows);
-                underSavepoint(m_destination, [&] {
-                    bindRows(statement, 0, m_rows);
-                    statement.execute();
-                });
-                for (int row = 0; row < m_rows; ++row)
-                    copied();
-                done = true;
-            } catch (const Error &) {
-                // one row or more refused: find them one by one below
+                m_copy->addRow(row);
+            } catch (const Error &e) {
+                throw TableBroken{e.text()};
             }
         }
-        if (!done) {
-            for (int row = 0; row < m_rows; ++row) {
+        m_rows.push_back(std::move(row));
+    }
+    bool full() const { return int(m_rows.size()) >= m_rowsInHand; }
+
+    // Inserts the rows in hand; copied() runs for each row that went in and failed()
+    // for each that did not, in row order. Throws TableBroken when the table cannot go on.
+    void flush(const std::function<void()> &copied, const std::function<void(const QString &)> &failed)
+    {
+        if (m_rows.empty())
+            return;
+        if (m_copy && finishCopy()) {
+            for (size_t row = 0; row < m_rows.size(); ++row)
+                copied();
+        } else {
+            for (const std::vector<QVariant> &row : m_rows) {
                 try {
-                    db::Statement &statement = statementFor(1);
-                    underSavepoint(m_destination, [&] {
-                        bindRows(statement, row, 1);
-                        statement.execute();
-                    });
+                    insertOne(row);
                 } catch (const Error &e) {
                     failed(e.text());
                     continue;
@@ -425,71 +427,119 @@ public:
                 copied();
             }
         }
-        m_values.clear();
-        m_rows = 0;
+        m_rows.clear();
     }
 
 private:
-    QString text(int rows) const
+    void startCopy()
     {
-        if (m_defaultValues)
-            return m_head + QStringLiteral("default values");
-        QString tuples;
-        tuples.reserve(rows * (m_columns * 10 + 3));
-        for (int row = 0; row < rows; ++row) {
-            if (row > 0)
-                tuples += ',';
-            tuples += '(';
-            for (int column = 0; column < m_columns; ++column) {
-                if (column > 0)
-                    tuples += ',';
-                tuples += QStringLiteral(":p%1_%2").arg(row).arg(column);
-            }
-            tuples += ')';
+        try {
+            m_destination.savepoint(kSavepoint);
+        } catch (const Error &e) {
+            throw TableBroken{e.text()};
         }
-        return m_head + QStringLiteral("values ") + tuples;
+        try {
+            m_copy = std::make_unique<db::PgCopyIn>(m_destination, m_target.table, m_target.columns);
+        } catch (const Error &) {
+            undo();
+            m_bulk = false;  // the rows go one by one and show why
+        }
     }
 
-    // Prepared once per size; a statement that cannot be prepared fails every row that
-    // needs it with the engine's text.
-    db::Statement &statementFor(int rows)
+    // True when the COPY went in; otherwise it is undone.
+    bool finishCopy()
     {
-        auto found = m_statements.find(rows);
-        if (found != m_statements.end())
-            return *found->second;
-        auto failure = m_prepareFailures.find(rows);
-        if (failure != m_prepareFailures.end())
-            throw Error(failure->second);
-        std::unique_ptr<db::Statement> statement;
+        std::unique_ptr<db::PgCopyIn> copy = std::move(m_copy);
         try {
-            underSavepoint(m_destination, [&] { statement = m_destination.prepare(text(rows)); });
+            copy->finish();
+        } catch (const Error &) {
+            copy.reset();
+            undo();
+            return false;
+        }
+        try {
+            m_destination.releaseSavepoint(kSavepoint);
         } catch (const Error &e) {
-            m_prepareFailures[rows] = e.text();
-            if (rows > 1)
-                m_batchFailedToPrepare = true;
+            throw TableBroken{e.text()};
+        }
+        return true;
+    }
+
+    void undo()
+    {
+        try {
+            m_destination.rollbackToSavepoint(kSavepoint);
+            m_destination.releaseSavepoint(kSavepoint);
+        } catch (const Error &e) {
+            throw TableBroken{e.text()};
+        }
+    }
+
+    void insertOne(const std::vector<QVariant> &row)
+    {
+        db::Statement &statement = insertStatement();
+        guarded([&] {
+            for (size_t index = 0; index < row.size(); ++index)
+                statement.bind(int(index), row[index]);
+            statement.execute();
+        });
+    }
+
+    // Runs work so that its failure undoes only its own changes.
+    void guarded(const std::function<void()> &work)
+    {
+        if (m_destination.engine() == db::Engine::Postgres) {
+            underSavepoint(m_destination, work);
+            return;
+        }
+        try {
+            work();
+        } catch (const Error &e) {
+            // SQLite gives up the whole transaction only on grave errors (disk full, I/O)
+            if (!m_destination.inTransaction())
+                throw TableBroken{e.text()};
             throw;
         }
-        return *(m_statements[rows] = std::move(statement));
     }
 
-    void bindRows(db::Statement &statement, int firstRow, int rows)
+    QString insertText() const
     {
-        const size_t first = size_t(firstRow) * size_t(m_columns);
-        const int count = rows * m_columns;
-        for (int index = 0; index < count; ++index)
-            statement.bind(index, m_values[first + size_t(index)]);
+        const QString head = QStringLiteral("insert into ") + m_target.sqlTable + ' ';
+        if (m_target.defaultValues)
+            return head + QStringLiteral("default values");
+        QStringList parameters;
+        for (qsizetype index = 0; index < m_target.columns.size(); ++index)
+            parameters << QStringLiteral(":p%1").arg(index);
+        return head + '(' + m_target.sqlColumns.join(',') + ')'
+            + (m_target.backup ? QStringLiteral("\r") : QString()) + QStringLiteral(" values (")
+            + parameters.join(',') + ')';
+    }
+
+    // Prepared once; a statement that cannot be prepared fails every row with the
+    // engine's text (so a table without a column in common reports each row).
+    db::Statement &insertStatement()
+    {
+        if (m_statement)
+            return *m_statement;
+        if (!m_prepareFailure.isEmpty())
+            throw Error(m_prepareFailure);
+        try {
+            guarded([&] { m_statement = m_destination.prepare(insertText()); });
+        } catch (const Error &e) {
+            m_prepareFailure = e.text();
+            throw;
+        }
+        return *m_statement;
     }
 
     db::Connection &m_destination;
-    QString m_head;  // "insert into T (a,b) " up to "values"
-    int m_columns;
-    bool m_defaultValues;
-    int m_batchRows;
-    std::vector<QVariant> m_values;  // m_rows rows of m_columns values
-    int m_rows = 0;
-    std::map<int, std::unique_ptr<db::Statement>> m_statements;
-    std::map<int, QString> m_prepareFailures;
-    bool m_batchFailedToPrepare = false;
+    Target m_target;
+    bool m_bulk;
+    int m_rowsInHand;
+    std::vector<std::vector<QVariant>> m_rows;
+    std::unique_ptr<db::PgCopyIn> m_copy;  // open while rows of a batch are streamed
+    std::unique_ptr<db::Statement> m_statement;
+    QString m_prepareFailure;
 };
 
 }  // namespace
@@ -528,20 +578,6 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
     }
 }
 
-int TableCopy::batchRowsFor(int columns) const
-{
-    if (m_batchRows > 0)
-        return m_batchRows;
-    if (columns <= 0)
-        return 1;
-    // SQLite takes at most 999 parameters in one statement; PostgreSQL up to 65535, and
-    // there larger batches save round trips to the server.
-    const bool sqlite = m_destination.engine() == db::Engine::Sqlite;
-    const int maxParameters = sqlite ? 999 : 16000;
-    const int maxRows = sqlite ? 64 : 256;
-    return std::clamp(maxParameters / columns, 1, maxRows);
-}
-
 void TableCopy::copyTable(const QString &table, WaitWindow &progress)
 {
     const bool ownTransaction = !m_destination.inTransaction();
@@ -560,7 +596,7 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
             }
         }
     };
-    const QString name = sqlTableName(table);
+    const QString name = sqlTableName(m_destination, table);
 
     // Empty the destination table; the emptying stays even when the table fails later.
     try {
@@ -578,11 +614,12 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
     qlonglong sourceRows = 0;
     try {
         destinationFields = m_destination.tableFields(table);
-        std::unique_ptr<db::Cursor> count = m_source.query(QStringLiteral("select count(*) from ") + name);
+        const QString sourceName = sqlTableName(m_source, table);
+        std::unique_ptr<db::Cursor> count = m_source.query(QStringLiteral("select count(*) from ") + sourceName);
         if (count->next())
             sourceRows = count->value(0).toLongLong();
         count.reset();
-        source = m_source.query(QStringLiteral("select * from ") + name);
+        source = m_source.query(QStringLiteral("select * from ") + sourceName);
     } catch (const Error &e) {
         endTransaction(true);
         reportTableFailure(e.text());
@@ -598,7 +635,10 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
         ReadAs how;
     };
     std::vector<Column> columns;
-    QStringList names;
+    RowInserter::Target target;
+    target.table = table;
+    target.sqlTable = name;
+    target.backup = m_member == CopyMember::Backup;
     bool matched = false;
     const std::vector<db::Field> &sourceFields = source->fields();
     for (const db::Field &field : destinationFields) {
@@ -611,27 +651,23 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
                 how = ReadAs::Unchanged;
             if (how) {  // the import leaves other kinds to the column's default
                 columns.push_back({int(index), *how});
-                names << sqlColumnName(field.name);
+                target.columns << field.name;
+                target.sqlColumns << m_destination.quoteIdentifier(field.name);
             }
             break;
         }
     }
-    const QString head = QStringLiteral("insert into ") + name
-        + (names.isEmpty() && matched ? QStringLiteral(" ")
-                                      : QStringLiteral(" (") + names.join(',') + QStringLiteral(")")
-                                            + (m_member == CopyMember::Backup ? QStringLiteral("\r") : QString())
-                                            + QStringLiteral(" "));
-    RowInserter inserter(m_destination, head, int(columns.size()), names.isEmpty() && matched,
-                         batchRowsFor(int(columns.size())));
+    target.defaultValues = matched && columns.empty();
+    RowInserter inserter(m_destination, std::move(target), m_batchRows);
 
     int tableRows = 0;
     const auto copied = [&] { rowCopied(progress, tableRows); };
     const auto failed = [&](const QString &text) { reportRowFailure(text); };
     try {
-        std::vector<QVariant> row(columns.size());
         bool sourceFailed = false;
         QString sourceError;
         for (;;) {
+            std::vector<QVariant> row(columns.size());
             try {
                 if (m_stopRequested || !source->next())
                     break;
@@ -651,7 +687,7 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
                 keepResponsive(progress, tableRows);
                 continue;
             }
-            inserter.add(row);
+            inserter.add(std::move(row));
             if (inserter.full()) {
                 inserter.flush(copied, failed);
                 keepResponsive(progress, tableRows);

@@ -22,11 +22,13 @@ enum class CopyMember {
 // Progress goes to a wait window: level 0 counts tables, level 1 counts the rows of the
 // current table and carries the running counter text.
 //
-// For speed each table runs in one transaction on the destination, its insert is
-// prepared once and rows go in several at a time; a batch that fails is rolled back to
-// its savepoint and its rows are inserted one by one, each under a savepoint of its own,
-// so exactly the failing rows are reported and skipped. The emptying of a table is kept
-// even when the table then fails.
+// For speed each table runs in one transaction on the destination and its insert is
+// prepared once. On PostgreSQL rows go in a batch at a time by COPY, each batch under a
+// savepoint; a batch that fails is rolled back to its savepoint and its rows are
+// inserted one by one, each under a savepoint of its own, so exactly the failing rows
+// are reported and skipped (SQLite keeps its transaction after a failed statement, so
+// there rows go in one by one without savepoints). The emptying of a table is kept even
+// when the table then fails.
 class TableCopy {
 public:
     TableCopy(db::Connection &source, db::Connection &destination, CopyMember member);
@@ -41,8 +43,8 @@ public:
     void requestStop() { m_stopRequested = true; }
     bool stopRequested() const { return m_stopRequested; }
 
-    // Rows per insert statement; 0 chooses by engine and column count. 1 inserts row
-    // by row (each still under its savepoint).
+    // Rows gathered before they are inserted (on PostgreSQL: rows per COPY); 0 chooses
+    // by engine and column count.
     void setBatchRows(int rows) { m_batchRows = rows; }
 
     // The table the wizard fills for a worksheet name: empty for a view's worksheet
@@ -59,7 +61,6 @@ private:
     void showProgress(WaitWindow &progress, int tableRows);
     // Lets window messages through when enough time has passed since the last time.
     void keepResponsive(WaitWindow &progress, int tableRows);
-    int batchRowsFor(int columns) const;
 
     db::Connection &m_source;
     db::Connection &m_destination;

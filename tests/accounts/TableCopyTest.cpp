@@ -268,15 +268,17 @@ TEST_P(TableCopyEngines, ARowViolatingAUniqueIndexIsReportedOnceAndSkipped)
     destination->create("t", {"n INTEGER"});
     destination->exec("create unique index t_n on t (n)");
 
-    CopyRun copy;
-    copy.run(source->connection(), destination->connection(), CopyMember::Import, {"t"});
+    for (int batchRows : {0, 1, 7}) {
+        CopyRun copy;
+        copy.run(source->connection(), destination->connection(), CopyMember::Import, {"t"}, batchRows);
 
-    ASSERT_EQ(copy.ui.messages.size(), 1u);
-    EXPECT_FALSE(copy.ui.messages[0].text.isEmpty());
-    EXPECT_EQ(copy.ui.messages[0].caption, QStringLiteral("系统提示"));
-    EXPECT_EQ(copy.ui.messages[0].flags, 48);
-    EXPECT_EQ(destination->numbers("t"), range(1, 300));
-    EXPECT_EQ(copy.counter, 300);
+        ASSERT_EQ(copy.ui.messages.size(), 1u);
+        EXPECT_FALSE(copy.ui.messages[0].text.isEmpty());
+        EXPECT_EQ(copy.ui.messages[0].caption, QStringLiteral("系统提示"));
+        EXPECT_EQ(copy.ui.messages[0].flags, 48);
+        EXPECT_EQ(destination->numbers("t"), range(1, 300));
+        EXPECT_EQ(copy.counter, 300);
+    }
 }
 
 TEST_P(TableCopyEngines, ATextThatIsNotANumberFailsItsRowOnly)
