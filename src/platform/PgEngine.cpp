@@ -911,15 +911,23 @@ void appendCopyValue(const QVariant &v, QByteArray &line)
         line += "\\\\x" + raw.toHex();
         return;
     }
-    for (char c : raw) {
-        switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line += c;
+    // runs without a special character go in whole
+    const char *data = raw.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char *escaped = nullptr;
+        switch (data[i]) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
         }
+        line.append(data + start, i - start);
+        line += escaped;
+        start = i + 1;
     }
+    line.append(data + start, raw.size() - start);
 }
 
 }  // namespace

@@ -421,6 +421,17 @@ TEST(TableCopy, OtherKindsAreCopiedByTheBackupAndLeftToTheDefaultByTheImport)
     CopyRun import;
     import.run(source.connection(), destination.connection(), CopyMember::Import, {"t"});
     EXPECT_EQ(destination.rows("select flag from t").at(0).at(0).toBool(), false);
+
+    // Only such columns in common: each row becomes a row of defaults.
+    source.create("u", {"flag BOOLEAN"});
+    source.exec("insert into u (flag) values (0)");
+    source.exec("insert into u (flag) values (0)");
+    destination.create("u", {"flag BOOLEAN DEFAULT 1", "note VARCHAR(10) DEFAULT 'x'"});
+    CopyRun defaults;
+    defaults.run(source.connection(), destination.connection(), CopyMember::Import, {"u"});
+    EXPECT_TRUE(defaults.ui.messages.empty());
+    EXPECT_EQ(destination.count("u"), 2);
+    EXPECT_EQ(destination.rows("select flag from u").at(0).at(0).toBool(), true);
 }
 
 TEST(TableCopy, TheWizardReportsFailedTablesAndRowsWithTheDriversText)
@@ -471,4 +482,40 @@ TEST(TableCopy, WizardTableNames)
     EXPECT_EQ(TableCopy::wizardTableName("xyzview$"), "");
     EXPECT_EQ(TableCopy::wizardTableName("xyzView$"), "xyzView");
     EXPECT_EQ(TableCopy::wizardTableName(""), "");
+}
+
+TEST(TableCopy, APostgresBatchThatFailsWhileStreamingIsRedoneRowByRow)
+{
+    if (!requirePg())
+        return;
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Postgres, dir, "dst");
+    source.create("t", {"n INTEGER", "note VARCHAR(200)"});
+    destination.create("t", {"n INTEGER", "note VARCHAR(200)"});
+    destination.exec("create unique index t_n on t (n)");
+    // Rows wide enough that each batch goes to the server in several pieces; the
+    // duplicates sit early in the first batch and in the middle of the second.
+    const QString note = QString(150, QChar(u'摩'));
+    source.connection().beginTransaction();
+    QList<int> numbers;
+    for (int n = 1; n <= 4500; ++n) {
+        numbers << n;
+        if (n == 100 || n == 3000)
+            numbers << (n == 100 ? 50 : 3000);
+    }
+    for (int n : numbers) {
+        db::Params params;
+        params.set("n", n);
+        params.set("note", note);
+        source.connection().execute("insert into t (n, note) values (:n, :note)", params);
+    }
+    source.connection().commit();
+
+    CopyRun copy;
+    copy.run(source.connection(), destination.connection(), CopyMember::Import, {"t"}, 2000);
+
+    EXPECT_EQ(copy.ui.messages.size(), 2u);
+    EXPECT_EQ(destination.numbers("t"), range(1, 4500));
+    EXPECT_EQ(copy.counter, 4500);
 }
