@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -132,11 +133,24 @@ Tw_AccountInitWizard::Tw_AccountInitWizard(db::Connection &connection, YearSourc
     enterMovesTo(m_password, m_password1);
     enterMovesTo(m_password1, m_fullName);
     enterMovesTo(m_day1, m_day2);
+    // Enter in any other field stays there: it must not reach the dialog's default button.
+    for (QLineEdit *edit : m_pages->findChildren<QLineEdit *>())
+        edit->installEventFilter(this);
 
     m_page = 1;
     m_pages->setCurrentIndex(0);
     m_up->setEnabled(false);
     m_down->setFocus();
+}
+
+void Tw_AccountInitWizard::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 bool Tw_AccountInitWizard::run(db::Connection &connection, YearSource year, QWidget *parent)
@@ -172,7 +186,9 @@ bool Tw_AccountInitWizard::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_enterChain.contains(watched)) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!m_enterChain.contains(watched))
+                return true;
             if (QWidget *next = m_enterChain.value(watched))
                 next->setFocus(Qt::TabFocusReason);
             else
