@@ -75,8 +75,8 @@ struct Typed {
     QString postCode = "210000";
     QString bankName = "工商银行";
     QString bankNo = "6222000011112222";
-    QString userName = " ADMIN ";
-    QString password = " PASS1 ";
+    QString userName = " admin ";
+    QString password = " Pass1 ";
     QString fullName = "管理员";
     QString storage = "一号库";
     QString area = "华东";
@@ -155,6 +155,10 @@ TEST_F(AccountInitWindow, OpensOnTheWelcomePage)
     };
     for (const auto &[name, length] : lengths)
         EXPECT_EQ(find<QLineEdit>(&wizard, name)->maxLength(), length) << name;
+    for (const char *name : {"dxEdit_UserName", "dxEdit_Password", "dxEdit_Password1"}) {
+        setText(&wizard, name, "ab1c");
+        EXPECT_EQ(find<QLineEdit>(&wizard, name)->text(), QStringLiteral("AB1C")) << name;  // upper case as typed
+    }
     EXPECT_EQ(find<QLineEdit>(&wizard, "dxEdit_Password")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(find<QLineEdit>(&wizard, "dxEdit_Password1")->echoMode(), QLineEdit::Password);
 }

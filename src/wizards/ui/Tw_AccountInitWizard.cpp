@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +38,17 @@ QLabel *noteLabel(const QStringList &lines, QWidget *parent)
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
+
+// Operator codes and passwords are typed in upper case.
+class UpperCase : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
 
 // The decoration on the left: an evening sky over a winding road.
 QPixmap sidePicture()
@@ -271,6 +283,8 @@ QWidget *Tw_AccountInitWizard::makeUserPage()
     m_password = makeEdit("dxEdit_Password", 10);
     m_password1 = makeEdit("dxEdit_Password1", 10);
     m_fullName = makeEdit("dxEdit_FullName", 20);
+    for (QLineEdit *edit : {m_userName, m_password, m_password1})
+        edit->setValidator(new UpperCase(edit));
     for (QLineEdit *secret : {m_password, m_password1}) {
         secret->setEchoMode(QLineEdit::Password);
         secret->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
