@@ -25,6 +25,10 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
         m_indicatorRow = m_records->recNo();
         endResetModel();
     });
+    connect(records, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
     connect(records, &db::RecordSet::rowChanged, this, [this](int row) {
         if (!m_columns.empty())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
