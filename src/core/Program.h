@@ -34,9 +34,13 @@ public:
     void setProgramFolder(const QString &folder);
     // The program folder's parent, ending in a separator ("/" for a folder below "/").
     QString rootFolder() const;
+    // The same rules for any path: the folder of an executable, the root of a program folder.
+    static QString programFolderOf(const QString &executablePath);
+    static QString rootFolderOf(const QString &programFolder);
     QString settingsPath() const;   // program folder + "/ltSystem.Ini"
     QString placementFolder() const;  // program folder + "/Placement"
     QString consoleDatabasePath() const;  // program folder + "/console.mdb"
+    QString inProgramFolder(const QString &name) const;  // program folder + "/" + name
 
     // The program's own configuration file (not shared with the business application):
     // program folder + "/console.conf". Holds the Access database password setting and
@@ -49,6 +53,8 @@ public:
     QString config(const QString &key, const QString &defaultValue) const;
 
     QString settingsFileName = QStringLiteral("ltSystem.Ini");
+    // Set by the start sequence to program folder + "/ReportPath.ini"; stays empty for
+    // the run when an earlier step of the start sequence fails.
     QString reportPathFile;
     CurrentOperator currentOperator;
     PermissionFlags permissions;

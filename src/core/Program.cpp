@@ -1,0 +1,92 @@
+#include "core/Program.h"
+
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+Program &Program::instance()
+{
+    static Program program;
+    return program;
+}
+
+void Program::reset()
+{
+    settingsFileName = QStringLiteral("ltSystem.Ini");
+    reportPathFile.clear();
+    currentOperator = {};
+    permissions = {};
+    exportFolder.clear();
+    earliestDate = QDate(1900, 1, 1);
+    screenSavePicture = QStringLiteral("screensave.jpg");
+    backgroundPicture = QStringLiteral("title_kv.bmp");
+    backgroundTileMode = QStringLiteral("Stretch");
+    m_console.close();
+}
+
+QString Program::programFolderOf(const QString &executablePath)
+{
+    return QFileInfo(executablePath).absolutePath();
+}
+
+QString Program::rootFolderOf(const QString &programFolder)
+{
+    const QString parent = QFileInfo(QDir::cleanPath(programFolder)).absolutePath();
+    return parent.endsWith(u'/') ? parent : parent + u'/';
+}
+
+QString Program::programFolder() const
+{
+    if (!m_programFolder.isEmpty())
+        return m_programFolder;
+    return programFolderOf(QCoreApplication::applicationFilePath());
+}
+
+void Program::setProgramFolder(const QString &folder)
+{
+    m_programFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+QString Program::inProgramFolder(const QString &name) const
+{
+    const QString folder = programFolder();
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString Program::rootFolder() const
+{
+    return rootFolderOf(programFolder());
+}
+
+QString Program::settingsPath() const
+{
+    return inProgramFolder(settingsFileName);
+}
+
+QString Program::placementFolder() const
+{
+    return inProgramFolder(QStringLiteral("Placement"));
+}
+
+QString Program::consoleDatabasePath() const
+{
+    return inProgramFolder(QStringLiteral("console.mdb"));
+}
+
+QString Program::configPath() const
+{
+    return inProgramFolder(QStringLiteral("console.conf"));
+}
+
+QString Program::accessPassword() const
+{
+    return IniFile(configPath()).readString(QStringLiteral("Database"), QStringLiteral("AccessPassword"),
+                                            QStringLiteral("quivermantle"));
+}
+
+QString Program::config(const QString &key, const QString &defaultValue) const
+{
+    return IniFile(configPath()).readString(QStringLiteral("Console"), key, defaultValue);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Values of the account records and registrations that both programs read.
+namespace account {
+inline const QString AccessType = QStringLiteral("Microsoft Access");
+inline const QString SqlServerType = QStringLiteral("MSSQL");
+inline const QString StatusReady = QStringLiteral("就绪");
+inline const QString StatusFailed = QStringLiteral("失败");
+inline const QString NotInitialised = QStringLiteral("未初始化");
+inline const QString Initialised = QStringLiteral("已初始化");
+inline const QString DemoName = QStringLiteral("演示帐套");
+inline const QString DemoDefaultUser = QStringLiteral("[DEMO]演示用户");
+}  // namespace account
+
+// One registered account as the account manager and the security window list it.
+// status and init are filled by the account test, not read from the file.
+struct AccountRecord {
+    QString name;
+    QString path;
+    QString type;
+    QString status;
+    QString init;
+    QString username;
+    QString password;
+    QString database;
+    QString server;
+    QString lastbackuptime;
+    QString backupfilepath;
+};
+
+// The settings file ltSystem.Ini shared with the business application: the account
+// registry, the program-wide defaults and the first-run preparation. Every operation
+// opens the file and closes it again.
+class SettingsFile {
+public:
+    explicit SettingsFile(QString path);
+    // The settings file in the program folder.
+    static SettingsFile ofProgram();
+    const QString &path() const { return m_path; }
+    bool exists() const;
+
+    // The preparation at every start, for the program file at executablePath: creates
+    // the file with the demo account and the defaults, or redoes that when FirstRun is
+    // "TRUE" in any case; afterwards FirstRun is "FALSE".
+    static void prepareFor(const QString &executablePath);
+    // The same on this file, with the root folder given (ending in "/").
+    void prepare(const QString &rootFolder);
+
+    // One record per name of Account/Name, in list order; empty when the file is missing.
+    std::vector<AccountRecord> readAccounts() const;
+    // The registered name list split at every comma; names are not trimmed, an empty
+    // list gives no name and a comma at the end one empty name.
+    static QStringList splitNameList(const QString &list);
+
+    // The registration keys in their fixed order into the account's section.
+    void writeAccessRegistration(const QString &name, const QString &dataSource,
+                                 const QString &defaultUser = QString());
+    void writeSqlServerRegistration(const QString &name, const QString &user, const QString &password,
+                                    const QString &catalog, const QString &server);
+    // By the record's type: path for Access; username, password, database, server for SQL Server.
+    void writeRegistration(const AccountRecord &record);
+    void eraseAccountSection(const QString &name);
+
+    QString defaultAccount() const;
+    // Writes Account/Name (the names joined by ","), then empties Account/Default when it
+    // names none of them (compared without regard to case). defaultBefore is Default as
+    // read before the change began; the overloads without it read it here first.
+    void writeNameList(const QStringList &names, const QString &defaultBefore);
+    void writeNameList(const QStringList &names);
+    void writeNameList(const std::vector<AccountRecord> &accounts);
+
+    // LastBackupTime and BackupFilePath of the account's section.
+    void writeBackupKeys(const QString &name, const QString &time, const QString &backupFile);
+    static QString backupTimeText(const QDateTime &time);  // "yyyy-mm-dd hh:mm:ss"
+
+    QString backupPath(const QString &defaultValue = QString()) const;  // SystemConfig/BackupPath
+    QString templatePath() const;      // SystemConfig/TemplatePath, "error" when missing
+    QString sampleDataSource() const;  // SAMPLE/Data Source, "error" when missing
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,283 @@
+#include "core/Program.h"
+#include "core/Settings.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(gbk::encode(text));
+}
+
+// The whole settings file of a first start, for the given root folder.
+QByteArray firstStartFile(const QString &root)
+{
+    const QString text =
+        "[Account]\r\n"
+        "Name=演示帐套\r\n"
+        "Default=演示帐套\r\n"
+        "[演示帐套]\r\n"
+        "Database=Microsoft Access\r\n"
+        "Provider=Microsoft.Jet.OLEDB.4.0\r\n"
+        "Persist Security Info=True\r\n"
+        "Jet OLEDB:Database Password=\r\n"
+        "Data Source=" + root + "database/sample.mdb\r\n"
+        "DefaultUser=[DEMO]演示用户\r\n"
+        "[SystemConfig]\r\n"
+        "BackupPath=" + root + "backup\r\n"
+        "ExportPath=" + root + "export\r\n"
+        "ImportPath=" + root + "import\r\n"
+        "ReportPath=" + root + "report\r\n"
+        "TemplatePath=" + root + "system/template.mdb\r\n"
+        "FirstRun=FALSE\r\n"
+        "RjylShow=TRUE\r\n"
+        "InterfaceStyle=WindowsXP\r\n"
+        "ScreenSavePicture=" + root + "system/screensave.jpg\r\n"
+        "BackGroundPicture=" + root + "system/title_kv.bmp\r\n"
+        "BackGroundTileMode=Stretch\r\n"
+        "SystemNavigation=TRUE\r\n"
+        "AutoYlykh=TRUE\r\n"
+        "AutoGenPrice=FALSE\r\n"
+        "StockPriceRate=100\r\n"
+        "RetailPriceRate=100\r\n"
+        "TradePriceRate=100\r\n";
+    return gbk::encode(text);
+}
+
+// Three registered accounts and a SystemConfig section with the given FirstRun line.
+QString threeAccounts(const QString &firstRunLine)
+{
+    return "[Account]\r\nName=A,B,C\r\nDefault=B\r\n"
+           "[A]\r\nDatabase=Microsoft Access\r\nData Source=/d/a.mdb\r\n"
+           "[B]\r\nDatabase=MSSQL\r\nData Source=srv\r\n"
+           "[C]\r\nDatabase=Microsoft Access\r\nData Source=/d/c.mdb\r\n"
+           "[SystemConfig]\r\nBackupPath=/old/backup\r\n" + firstRunLine + "TradePriceRate=90\r\n";
+}
+
+}  // namespace
+
+TEST(Settings, FirstStartInAnEmptyProgramFolder)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("app/console"));
+    SettingsFile::prepareFor(dir.file("app/console/console"));
+    const QString path = dir.file("app/console/ltSystem.Ini");
+    EXPECT_EQ(readBytes(path), firstStartFile(dir.path() + "/app/"));
+}
+
+TEST(Settings, ProgramFolderBelowTheTopFolder)
+{
+    EXPECT_EQ(Program::rootFolderOf("/console"), "/");
+    EXPECT_EQ(Program::rootFolderOf("/opt/lt/console"), "/opt/lt/");
+    EXPECT_EQ(Program::rootFolderOf("/opt/lt/console/"), "/opt/lt/");
+    EXPECT_EQ(Program::programFolderOf("/console/console"), "/console");
+
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    file.prepare(Program::rootFolderOf("/console"));
+    EXPECT_EQ(readBytes(file.path()), firstStartFile("/"));
+    const auto accounts = file.readAccounts();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].path, "/database/sample.mdb");
+}
+
+TEST(Settings, FirstRunTrueInAnyCaseRegistersTheDemoAccountAgain)
+{
+    for (const QString value : {"TRUE", "true", "True", "tRUE"}) {
+        SCOPED_TRACE(value.toStdString());
+        TempDir dir;
+        SettingsFile file(dir.file("ltSystem.Ini"));
+        writeText(file.path(), threeAccounts("FirstRun=" + value + "\r\n"));
+        file.prepare("/r/");
+
+        IniFile ini(file.path());
+        EXPECT_EQ(ini.readString("Account", "Name"), QStringLiteral("演示帐套"));
+        EXPECT_EQ(ini.readString("Account", "Default"), QStringLiteral("演示帐套"));
+        EXPECT_EQ(ini.sections(), QStringList({"Account", "A", "B", "C", "SystemConfig", QStringLiteral("演示帐套")}));
+        EXPECT_EQ(ini.readString("B", "Data Source"), "srv");
+        EXPECT_EQ(ini.readString(QStringLiteral("演示帐套"), "Data Source"), "/r/database/sample.mdb");
+        // Existing keys keep their place; the defaults are written over them.
+        EXPECT_EQ(ini.keys("SystemConfig"),
+                  QStringList({"BackupPath", "FirstRun", "TradePriceRate", "ExportPath", "ImportPath",
+                               "ReportPath", "TemplatePath", "RjylShow", "InterfaceStyle",
+                               "ScreenSavePicture", "BackGroundPicture", "BackGroundTileMode",
+                               "SystemNavigation", "AutoYlykh", "AutoGenPrice", "StockPriceRate",
+                               "RetailPriceRate"}));
+        EXPECT_EQ(ini.readString("SystemConfig", "FirstRun"), "FALSE");
+        EXPECT_EQ(ini.readString("SystemConfig", "BackupPath"), "/r/backup");
+        EXPECT_EQ(ini.readString("SystemConfig", "TradePriceRate"), "100");
+        EXPECT_EQ(file.readAccounts().size(), 1u);
+    }
+}
+
+TEST(Settings, FirstRunMissingOrFalseOnlyWritesFirstRun)
+{
+    struct Case {
+        QString line;
+        QString after;
+    } cases[] = {
+        {"", "TradePriceRate=90\r\nFirstRun=FALSE\r\n"},
+        {"FirstRun=FALSE\r\n", "FirstRun=FALSE\r\nTradePriceRate=90\r\n"},
+        {"FirstRun=no\r\n", "FirstRun=FALSE\r\nTradePriceRate=90\r\n"},
+        {"FirstRun=false\r\n", "FirstRun=FALSE\r\nTradePriceRate=90\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TempDir dir;
+        SettingsFile file(dir.file("ltSystem.Ini"));
+        writeText(file.path(), threeAccounts(c.line));
+        file.prepare("/r/");
+        QString expected = threeAccounts(QString());
+        expected.replace("TradePriceRate=90\r\n", c.after);
+        EXPECT_EQ(readBytes(file.path()), gbk::encode(expected));
+    }
+}
+
+TEST(Settings, NameListScan)
+{
+    struct Case {
+        QString list;
+        QStringList names;
+    } cases[] = {
+        {"A,B", {"A", "B"}},
+        {"A,B,", {"A", "B", ""}},
+        {"", {}},
+        {",", {"", ""}},
+        {"A, B ", {"A", " B "}},
+        {"演示帐套", {QStringLiteral("演示帐套")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SettingsFile::splitNameList(c.list), c.names) << c.list.toStdString();
+
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    EXPECT_TRUE(file.readAccounts().empty());  // no file
+    file.writeAccessRegistration("X,Y", "/d/xy.mdb");
+    file.writeNameList(QStringList{"X,Y"});
+    const auto accounts = file.readAccounts();
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].name, "X");
+    EXPECT_EQ(accounts[1].name, "Y");
+    EXPECT_TRUE(accounts[0].path.isEmpty());
+
+    file.writeNameList(QStringList{"X,Y", ""});
+    EXPECT_EQ(IniFile(file.path()).readString("Account", "Name"), "X,Y,");
+    EXPECT_EQ(file.readAccounts().size(), 3u);
+    file.writeNameList(QStringList{});
+    EXPECT_TRUE(IniFile(file.path()).keyExists("Account", "Name"));
+    EXPECT_TRUE(file.readAccounts().empty());
+}
+
+TEST(Settings, RegistrationsInTheirKeyOrderAndReadBack)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    file.writeAccessRegistration(QStringLiteral("甲"), "/d/jia.mdb");
+    file.writeSqlServerRegistration("S", "sa", "p;w=d", "db1", "host,5432");
+    file.writeSqlServerRegistration("NoUser", "", "", "db2", "h");
+    IniFile(file.path()).eraseKey("NoUser", "User ID");
+    file.writeNameList(QStringList{QStringLiteral("甲"), "S", "NoUser"});
+    file.writeBackupKeys("S", SettingsFile::backupTimeText(QDateTime(QDate(2004, 3, 5), QTime(14, 7, 9))),
+                         "/b/s.bck");
+
+    IniFile ini(file.path());
+    EXPECT_EQ(ini.keys(QStringLiteral("甲")),
+              QStringList({"Database", "Provider", "Persist Security Info", "Jet OLEDB:Database Password",
+                           "Data Source", "DefaultUser"}));
+    EXPECT_EQ(ini.keys("S"),
+              QStringList({"Database", "Provider", "Persist Security Info", "User ID", "Password",
+                           "Initial Catalog", "Data Source", "Use Procedure for Prepare", "Auto Translate",
+                           "Packet Size", "LastBackupTime", "BackupFilePath"}));
+    EXPECT_EQ(ini.readString("S", "Provider"), "SQLOLEDB.1");
+    EXPECT_EQ(ini.readString("S", "Use Procedure for Prepare"), "1");
+    EXPECT_EQ(ini.readString("S", "Auto Translate"), "True");
+    EXPECT_EQ(ini.readString("S", "Packet Size"), "4096");
+    EXPECT_EQ(ini.readString(QStringLiteral("甲"), "Persist Security Info"), "True");
+
+    const auto a = file.readAccounts();
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0].name, QStringLiteral("甲"));
+    EXPECT_EQ(a[0].type, account::AccessType);
+    EXPECT_EQ(a[0].path, "/d/jia.mdb");
+    EXPECT_TRUE(a[0].server.isEmpty() && a[0].username.isEmpty() && a[0].database.isEmpty());
+    EXPECT_EQ(a[1].type, account::SqlServerType);
+    EXPECT_EQ(a[1].server, "host,5432");
+    EXPECT_EQ(a[1].path, "host,5432");
+    EXPECT_EQ(a[1].database, "db1");
+    EXPECT_EQ(a[1].username, "sa");
+    EXPECT_EQ(a[1].password, "p;w=d");
+    EXPECT_EQ(a[1].lastbackuptime, "2004-03-05 14:07:09");
+    EXPECT_EQ(a[1].backupfilepath, "/b/s.bck");
+    EXPECT_TRUE(a[1].status.isEmpty() && a[1].init.isEmpty());
+    EXPECT_TRUE(a[2].username.isEmpty());
+    EXPECT_EQ(a[2].database, "db2");
+
+    // Rewriting a section keeps the places of the keys already there.
+    file.eraseAccountSection("s");
+    EXPECT_FALSE(ini.sectionExists("S"));
+    file.writeRegistration(a[1]);
+    EXPECT_EQ(ini.keys("S").size(), 10);
+    EXPECT_EQ(ini.readString("S", "Password"), "p;w=d");
+}
+
+TEST(Settings, DefaultAccountRule)
+{
+    struct Case {
+        QString before;
+        QStringList names;
+        QString after;
+    } cases[] = {
+        {"A", {"B", "C"}, ""},          // the default account was removed
+        {"B", {"A"}, ""},
+        {"A", {"B", "A"}, "A"},         // another one was removed
+        {"a", {"A", "B"}, "a"},         // differs only in case
+        {QStringLiteral("演示帐套"), {QStringLiteral("演示帐套")}, QStringLiteral("演示帐套")},
+        {"", {"A"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        TempDir dir;
+        SettingsFile file(dir.file("ltSystem.Ini"));
+        writeText(file.path(), "[Account]\r\nName=A,B,C\r\nDefault=" + c.before + "\r\n");
+        file.writeNameList(c.names);
+        EXPECT_EQ(file.defaultAccount(), c.after);
+        EXPECT_EQ(IniFile(file.path()).readString("Account", "Name"), c.names.join(","));
+    }
+
+    // Default as read before a section was written, as the account manager does it.
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    writeText(file.path(), "[Account]\r\nName=A\r\nDefault=A\r\n");
+    const QString before = file.defaultAccount();
+    IniFile(file.path()).writeString("Account", "Default", "Z");
+    file.writeNameList(QStringList{"Z"}, before);
+    EXPECT_EQ(file.defaultAccount(), "");
+}
+
+TEST(Settings, SystemConfigReadsAndTheirDefaults)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    EXPECT_EQ(file.templatePath(), "error");
+    EXPECT_EQ(file.sampleDataSource(), "error");
+    EXPECT_EQ(file.backupPath(), "");
+    EXPECT_EQ(file.backupPath("/root/backup"), "/root/backup");
+    writeText(file.path(), "[SystemConfig]\r\nBackupPath=/b\r\nTemplatePath=/t.mdb\r\n[sample]\r\ndata source=/s/x.mdb\r\n");
+    EXPECT_EQ(file.templatePath(), "/t.mdb");
+    EXPECT_EQ(file.sampleDataSource(), "/s/x.mdb");
+    EXPECT_EQ(file.backupPath(), "/b");
+}
