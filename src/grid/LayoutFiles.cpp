@@ -43,18 +43,24 @@ QString sortFieldsSection(const QString &gridName)
 
 void writeLayout(const QString &file, const QString &section, const GridLayout &layout)
 {
+    // One read and one write: the section is replaced whole, so keys of columns that
+    // are gone do not linger.
     IniFile ini(file);
-    ini.eraseSection(section);
+    IniText text = ini.loadForUpdate();
+    text.eraseSection(section);
     for (const auto &[key, value] : layout.toEntries())
-        ini.writeString(section, key, value);
+        text.writeString(section, key, value);
+    ini.save(text);
 }
 
 std::optional<GridLayout> readLayout(const QString &file, const QString &section)
 {
     if (!QFile::exists(file))
         return std::nullopt;
-    IniFile ini(file);
-    return GridLayout::fromEntries([&](const QString &key) { return ini.readString(section, key, QString()); });
+    const IniText text = IniFile(file).load();
+    if (!text.sectionExists(section))
+        return std::nullopt;
+    return GridLayout::fromEntries([&](const QString &key) { return text.readString(section, key); });
 }
 
 std::optional<QString> defaultSort(const QString &layoutFile, const QString &gridName)
@@ -73,11 +79,14 @@ void removeSortKeys(const QString &layoutFile, const QString &gridName, const QS
     if (!QFile::exists(layoutFile))
         return;
     IniFile ini(layoutFile);
+    IniText text = ini.loadForUpdate();
     const QString section = sortFieldsSection(gridName);
-    ini.deleteKey(section, QStringLiteral("DefaultSort"));
+    bool changed = text.eraseKey(section, QStringLiteral("DefaultSort"));
     for (const QString &field : fieldNames)
         for (const char *suffix : {"_NO", "_SORT", "_SORTTYPE"})
-            ini.deleteKey(section, field + QLatin1String(suffix));
+            changed |= text.eraseKey(section, field + QLatin1String(suffix));
+    if (changed)
+        ini.save(text);
 }
 
 }  // namespace LayoutFiles

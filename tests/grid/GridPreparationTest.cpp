@@ -1,6 +1,9 @@
 #include "GridWindows.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/GridPreparation.h"
+#include "shell/ui/Tw_Console_Main.h"
+#include "shell/ui/WindowRegistry.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -183,4 +186,46 @@ TEST_F(GridPreparation, StoresTheLayoutWhenTheProgramQuits)
     auto stored = LayoutFiles::readLayout(layoutFileOf("w_Test_Manage1"), "w_Test_Manage1_dxDBGrid2");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->columns[1].width, 77);
+}
+
+TEST_F(GridPreparation, RunsFromTheMainWindowsMessageHook)
+{
+    ScriptedUi scripted;
+    clearWindowPreparers();
+    installGridPreparation();
+    auto main = std::make_unique<Tw_Console_Main>();
+    main->resize(1024, 768);
+    main->show();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    auto open = [&] {
+        auto *form = qobject_cast<QWidget *>(main->openWindow("Tw_GridTestWindow", "layer", [](QWidget *) {
+            auto *window = new TwoGridWindow("w_GridTest1");
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        }));
+        settle();
+        return static_cast<TwoGridWindow *>(form);
+    };
+
+    TwoGridWindow *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->grid1->popupMenu(), GridMenu::shared());
+    EXPECT_TRUE(QFile::exists(defaultFileOf("w_GridTest1")));
+    form->grid1->setColumnWidth(2, 66);
+    main->mdiArea()->closeAllSubWindows();
+    settle();
+
+    form = open();
+    EXPECT_EQ(form->grid1->columnWidth(2), 66);
+    form->grid2->setColumnWidth(0, 55);
+    main.reset();  // the program ends: the main window goes with its children
+    auto stored = LayoutFiles::readLayout(layoutFileOf("w_GridTest1"), "w_GridTest1_dxDBGrid2");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->columns[0].width, 55);
+    clearWindowPreparers();
 }

@@ -4,6 +4,7 @@
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridMenu.h"
+#include "shell/ui/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -78,6 +79,11 @@ void prepareGrid(DataGrid *grid, const QString &window, const QString &folder)
 }
 
 }  // namespace
+
+void installGridPreparation()
+{
+    addWindowPreparer(prepareGrids);
+}
 
 QString windowName(const QWidget *window)
 {
