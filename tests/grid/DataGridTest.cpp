@@ -36,6 +36,13 @@ TEST_F(GridOverUsers, StartsWithDefaults)
     EXPECT_FALSE(grid->isEditable());
     EXPECT_EQ(grid->columnCount(), 5);
     EXPECT_EQ(view()->horizontalHeader()->sectionSize(1), 100);
+
+    // Declaring the columns again starts from the design.
+    grid->moveColumn(4, 0);
+    grid->setColumnVisible(1, false);
+    grid->setColumns(userColumns());
+    EXPECT_EQ(grid->displayPosition(4), 4);
+    EXPECT_TRUE(grid->isColumnVisible(1));
 }
 
 TEST_F(GridOverUsers, CurrentRowFollowsTheRecordSetBothWays)

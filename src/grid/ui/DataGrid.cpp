@@ -167,13 +167,11 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     m_widths.clear();
     for (const GridColumn &c : columns)
         m_widths.push_back(c.width > 0 ? c.width : header->defaultSectionSize());
-    std::vector<GridColumn> copy = columns;
     m_model->setColumns(std::move(columns));
-    // A reset model puts every section back in its own place.
-    for (int c = 0; c < int(copy.size()); ++c) {
-        header->moveSection(header->visualIndex(c), c);
+    // The reset model has put every section back in its own place at the default size.
+    for (int c = 0; c < columnCount(); ++c) {
         header->resizeSection(c, m_widths[size_t(c)]);
-        header->setSectionHidden(c, !copy[size_t(c)].visible);
+        header->setSectionHidden(c, !m_model->column(c).visible);
     }
     followRecordSet();
 }
@@ -235,17 +233,15 @@ void DataGrid::followRecordSet()
 {
     db::RecordSet *records = m_model->recordSet();
     int row = records ? records->recNo() : -1;
-    QItemSelectionModel *selection = m_view->selectionModel();
-    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0)
         return;
-    }
     QModelIndex current = m_view->currentIndex();
     if (current.isValid() && current.row() == row)
         return;
     int column = current.isValid() ? current.column() : firstVisibleColumn();
     QModelIndex target = m_model->index(row, std::max(column, 0));
     QScopedValueRollback guard(m_syncing, true);
-    selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(target);
 }
 
