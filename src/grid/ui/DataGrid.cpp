@@ -168,8 +168,9 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     for (const GridColumn &c : columns)
         m_widths.push_back(c.width > 0 ? c.width : header->defaultSectionSize());
     m_model->setColumns(std::move(columns));
-    // The reset model has put every section back in its own place at the default size.
+    // The header keeps moved sections across a model reset: put each back in its place.
     for (int c = 0; c < columnCount(); ++c) {
+        header->moveSection(header->visualIndex(c), c);
         header->resizeSection(c, m_widths[size_t(c)]);
         header->setSectionHidden(c, !m_model->column(c).visible);
     }
