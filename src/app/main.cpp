@@ -12,6 +12,10 @@
 
 int main(int argc, char **argv)
 {
+    // Without TZ glibc re-reads the time zone on every local time conversion, which
+    // slows every date read from a database several times over.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     ConsoleApplication app(argc, argv);
     // The application title. (A display name would be appended to every window's caption.)
     QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
