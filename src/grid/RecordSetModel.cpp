@@ -17,10 +17,8 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
     endResetModel();
     if (!records)
         return;
-    // The record set changes first and tells afterwards; the begin/end pairs are sent
-    // together so that views re-read the changed part.
+    connect(records, &db::RecordSet::aboutToReset, this, [this] { beginResetModel(); });
     connect(records, &db::RecordSet::reset, this, [this] {
-        beginResetModel();
         resolveFields();
         m_indicatorRow = m_records->recNo();
         endResetModel();
@@ -33,14 +31,10 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
         if (!m_columns.empty())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(records, &db::RecordSet::rowInserted, this, [this](int row) {
-        beginInsertRows({}, row, row);
-        endInsertRows();
-    });
-    connect(records, &db::RecordSet::rowRemoved, this, [this](int row) {
-        beginRemoveRows({}, row, row);
-        endRemoveRows();
-    });
+    connect(records, &db::RecordSet::rowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(records, &db::RecordSet::rowInserted, this, [this] { endInsertRows(); });
+    connect(records, &db::RecordSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(records, &db::RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
     connect(records, &db::RecordSet::currentChanged, this, [this](int row) {
         // The vertical header is the record indicator: it marks the current row.
         int old = m_indicatorRow;
@@ -184,8 +178,6 @@ void RecordSetModel::writeValue(int row, int field, const QVariant &value)
         table->setValue(table->fields()[size_t(field)].name, value);
     else
         m_records->setValue(row, field, value);
-    // Record sets tell about changed rows; say it here too for those that do not.
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 Qt::ItemFlags RecordSetModel::flags(const QModelIndex &index) const

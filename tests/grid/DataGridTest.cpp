@@ -143,17 +143,21 @@ TEST_F(GridOverUsers, AppliesALayoutByColumnNames)
 
 TEST(DataGridSize, OpensAHundredThousandRowsWithoutAWidgetPerRow)
 {
-    auto rows = makeUsers(100000);
+    db::MemTable rows;
+    rows.setFields({{"code", db::FieldKind::WideText, 0}, {"amount", db::FieldKind::Float, 0}});
+    for (int i = 0; i < 100000; ++i)
+        rows.append({QString::number(i), i * 0.5});
+    rows.first();
     DataGrid grid;
-    grid.setColumns(userColumns());
+    grid.setColumns({{.fieldName = "code", .caption = "编号"}, {.fieldName = "amount", .caption = "金额"}});
     grid.resize(600, 400);
     grid.show();
     QApplication::processEvents();
     const auto before = grid.findChildren<QWidget *>().size();
-    grid.setDataSource(rows.get());
+    grid.setDataSource(&rows);
     QApplication::processEvents();
     EXPECT_EQ(grid.view()->model()->rowCount(), 100000);
-    rows->setRecNo(99999);
+    rows.setRecNo(99999);
     QApplication::processEvents();
     EXPECT_EQ(grid.view()->currentIndex().row(), 99999);
     EXPECT_EQ(grid.view()->rowAt(grid.view()->viewport()->height() / 2) > 99000, true);
