@@ -1,5 +1,6 @@
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "grid/ui/GridPreparation.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    installGridPreparation();
 
     int result = 0;
     {
