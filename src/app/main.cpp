@@ -1,7 +1,49 @@
-#include <QApplication>
+#include "core/Program.h"
+#include "core/Startup.h"
+#include "platform/ui/QtUiServices.h"
+#include "shell/ui/ConsoleApplication.h"
+#include "shell/ui/Tw_Console_Main.h"
+#include "shell/ui/WaitWindows.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    ConsoleApplication app(argc, argv);
+    // The application title. (A display name would be appended to every window's caption.)
+    QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
+
+    // Qt's own dialogs (file dialogs, printer setup) in Chinese.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(9);
+    QApplication::setFont(font);
+
+    QtUiServices services;
+    services.setWaitWindowFactory(createWaitWindow);
+    setUi(&services);
+
+    prepareProgram(QApplication::applicationFilePath(), showDefaultError);
+
+    // The windows the main window opens register here (registerWindowClass), and the
+    // grid and report preparation adds its preparer (addWindowPreparer).
+
+    int result = 0;
+    {
+        Tw_Console_Main mainWindow;
+        // The console login plugs in here: mainWindow.setLoginFunction(...). Without it
+        // the window shows without a login.
+        mainWindow.showMaximized();
+        result = app.exec();
+    }
+    Program::instance().consoleConnection().close();
+    setUi(nullptr);
+    return result;
 }

@@ -1,0 +1,405 @@
+#include "support/Modal.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnv.h"
+#include "core/Program.h"
+#include "shell/ui/DesktopCommands.h"
+#include "shell/ui/Tw_Console_Main.h"
+#include "shell/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMovie>
+#include <QRegularExpression>
+#include <QStatusTipEvent>
+#include <gtest/gtest.h>
+
+// A child window class of the program, as the management windows are.
+class Tw_ShellTestChild : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// A top-level dialog of the program.
+class Tw_ShellTestDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+};
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("console"));
+        const QString folder = dir.file(QStringLiteral("console"));
+        Program::instance().setProgramFolder(folder);
+        QFile::copy(QStringLiteral(CONSOLE_SOURCE_DIR "/data/animations/Lantuo.gif"), folder + "/Lantuo.gif");
+        Program::instance().currentOperator = {};
+        clearWindowPreparers();
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        Program::instance().currentOperator = {};
+        clearWindowPreparers();
+        settle();
+    }
+
+    Tw_Console_Main &open(Tw_Console_Main::LoginFunction login = {})
+    {
+        main = std::make_unique<Tw_Console_Main>();
+        main->setLoginFunction(std::move(login));
+        main->resize(1024, 768);
+        main->show();
+        settle();
+        return *main;
+    }
+
+    QAction *action(const QString &name) const
+    {
+        auto *act = main->findChild<QAction *>(name);
+        if (!act)
+            throw std::runtime_error(("no action named " + name).toStdString());
+        return act;
+    }
+    void press(const QString &name) { action(name)->trigger(); }
+    QString field(const QString &name) const { return main->findChild<QLabel *>(name)->text(); }
+
+    static void logIn(const QString &code, const QString &name)
+    {
+        Program::instance().currentOperator.code = code;
+        Program::instance().currentOperator.fullName = name;
+    }
+
+    ScriptedUi scripted;
+    TempDir dir;
+    std::unique_ptr<Tw_Console_Main> main;
+};
+
+TEST_F(MainWindowTest, OpenerKeepsOneInstanceAndRestoresAMinimisedOne)
+{
+    Tw_Console_Main &w = open();
+    auto *first = w.openWindow<Tw_ShellTestChild>(QStringLiteral("LaYeR"));
+    ASSERT_NE(first, nullptr);
+    QMdiSubWindow *sub = w.mdiArea()->subWindowList().value(0);
+    ASSERT_NE(sub, nullptr);
+    const QSize client = w.mdiArea()->viewport()->size();
+    EXPECT_EQ(sub->geometry(), QRect(0, 0, client.width() - 5, client.height() - 5));
+
+    sub->showMinimized();
+    settle();
+    auto *second = w.openWindow<Tw_ShellTestChild>(QStringLiteral("layer"));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_EQ(w.mdiArea()->activeSubWindow(), sub);
+    EXPECT_EQ(openedWindow<Tw_ShellTestChild>(), first);
+
+    sub->close();
+    settle();
+    EXPECT_EQ(openedWindow<Tw_ShellTestChild>(), nullptr);
+}
+
+TEST_F(MainWindowTest, CenterModePlacesTheWindowInTheMiddle)
+{
+    Tw_Console_Main &w = open();
+    w.openWindow(QStringLiteral("Tw_ShellTestChild"), QStringLiteral("center"), [](QWidget *owner) {
+        auto *child = new Tw_ShellTestChild(owner);
+        child->resize(200, 100);
+        return child;
+    });
+    QMdiSubWindow *sub = w.mdiArea()->subWindowList().value(0);
+    const QSize client = w.mdiArea()->viewport()->size();
+    const QSize size = sub->size();
+    const double left = (client.width() - size.width() - 5) / 2.0;
+    const double top = (client.height() - size.height() - 5) / 2.0;
+    EXPECT_LE(std::abs(sub->x() - left), 0.5);
+    EXPECT_LE(std::abs(sub->y() - top), 0.5);
+}
+
+TEST_F(MainWindowTest, WindowActionsNeedAnOpenChild)
+{
+    Tw_Console_Main &w = open();
+    const QStringList names = {"dxBarButton_CloseAll", "dxBarButton_Maximize", "dxBarButton_Close",
+                               "dxBarButton_Cascade", "dxBarLargeButton_Close"};
+    for (const QString &name : names)
+        EXPECT_FALSE(action(name)->isEnabled()) << name.toStdString();
+
+    w.openWindow<Tw_ShellTestChild>(QStringLiteral("normal"));
+    settle();
+    for (const QString &name : names)
+        EXPECT_TRUE(action(name)->isEnabled()) << name.toStdString();
+
+    press(QStringLiteral("dxBarButton_CloseAll"));
+    settle();
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    for (const QString &name : names)
+        EXPECT_FALSE(action(name)->isEnabled()) << name.toStdString();
+}
+
+TEST_F(MainWindowTest, WindowsWithoutAFactoryCannotBeChosen)
+{
+    open();
+    EXPECT_FALSE(action(QStringLiteral("dxBarButton_AccountManage"))->isEnabled());
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_ShellTestChild(owner); });
+    main->updateActions();
+    EXPECT_TRUE(action(QStringLiteral("dxBarButton_AccountManage"))->isEnabled());
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), {});
+}
+
+TEST_F(MainWindowTest, ExitAsksOnlyWhileSomeoneIsLoggedIn)
+{
+    open();
+    press(QStringLiteral("dxBarButton_Exit"));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(scripted.messages.empty());
+
+    open();
+    logIn(QStringLiteral("01"), QStringLiteral("张三"));
+    scripted.answerMessages({UiServices::Cancel});
+    press(QStringLiteral("dxBarButton_Exit"));
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_EQ(scripted.messages[0].text, QStringLiteral("确信退出本系统吗?"));
+    EXPECT_EQ(scripted.messages[0].flags, UiServices::Question);
+    EXPECT_EQ(scripted.messages[0].caption, QStringLiteral("系统提示"));
+
+    scripted.answerMessages({UiServices::Ok});
+    main->close();  // closing the window asks too
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(scripted.messages.size(), 2u);
+}
+
+TEST_F(MainWindowTest, LoginRunsAtFirstPaintAndNamesTheLogoutEntry)
+{
+    int logins = 0;
+    open([&](QWidget *parent) {
+        EXPECT_EQ(parent, main.get());
+        ++logins;
+        logIn(QStringLiteral("01"), QStringLiteral("张三"));
+        return true;
+    });
+    main->repaint();
+    settle();
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(action(QStringLiteral("dxBarButton_Logout"))->text(), QStringLiteral("注销 张三"));
+    EXPECT_EQ(action(QStringLiteral("dxBarButton_Logout"))->statusTip(), QStringLiteral("注销 张三"));
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, CancelledFirstLoginEndsTheProgramWithoutAQuestion)
+{
+    bool ending = false;
+    main = std::make_unique<Tw_Console_Main>();
+    QObject::connect(main.get(), &Tw_Console_Main::programEnding, [&] { ending = true; });
+    main->setLoginFunction([](QWidget *) { return false; });
+    main->show();
+    settle();
+    EXPECT_TRUE(ending);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(scripted.messages.empty());
+}
+
+TEST_F(MainWindowTest, LogoutAsksThenACancelledLoginEndsTheProgram)
+{
+    logIn(QStringLiteral("01"), QStringLiteral("张三"));
+    int logins = 0;
+    open([&](QWidget *) {
+        ++logins;
+        return false;
+    });
+
+    scripted.answerMessages({UiServices::Cancel});
+    press(QStringLiteral("dxBarButton_Logout"));
+    EXPECT_EQ(logins, 0);
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_EQ(scripted.messages[0].text, QStringLiteral("确信注销[张三]吗?"));
+    EXPECT_EQ(scripted.messages[0].flags, UiServices::Question);
+
+    scripted.answerMessages({UiServices::Ok});
+    press(QStringLiteral("dxBarLargeButton_Logout"));
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(scripted.messages.size(), 2u);  // no exit question
+}
+
+TEST_F(MainWindowTest, HookListsAndPreparesEachWindowOnceAndPrunesClosedOnes)
+{
+    QList<QWidget *> prepared;
+    addWindowPreparer([&](QWidget *window) { prepared << window; });
+    Tw_Console_Main &w = open();
+    EXPECT_TRUE(w.seenWindows().isEmpty());  // the main window itself is never listed
+
+    QWidget *child = w.openWindow(QStringLiteral("Tw_ShellTestChild"), QStringLiteral("layer"), [](QWidget *owner) {
+        auto *window = new Tw_ShellTestChild(owner);
+        window->setWindowTitle(QStringLiteral("子窗口"));
+        return window;
+    });
+    settle();
+    EXPECT_EQ(w.seenWindows(), QList<QWidget *>{child});
+
+    auto *dialog = new Tw_ShellTestDialog;
+    dialog->setWindowTitle(QStringLiteral("对话框"));
+    dialog->show();
+    dialog->activateWindow();
+    settle();
+    w.activateWindow();
+    settle();
+    dialog->activateWindow();
+    settle();
+    EXPECT_EQ(w.seenWindows(), (QList<QWidget *>{child, dialog}));
+    EXPECT_EQ(prepared, (QList<QWidget *>{child, dialog}));
+
+    // The window list names them and marks the active child.
+    w.activateWindow();
+    settle();
+    auto *list = find<QMenu>(&w, QStringLiteral("dxBarListItem_CurrentWindow"));
+    emit list->aboutToShow();
+    ASSERT_EQ(list->actions().size(), 2);
+    EXPECT_EQ(list->actions()[0]->text(), QStringLiteral("子窗口"));
+    EXPECT_TRUE(list->actions()[0]->isChecked());
+    EXPECT_FALSE(list->actions()[1]->isChecked());
+
+    delete dialog;
+    w.mdiArea()->subWindowList().value(0)->close();
+    settle();
+    EXPECT_TRUE(w.seenWindows().isEmpty());
+
+    // A new instance of the same class is prepared anew.
+    QWidget *again = w.openWindow<Tw_ShellTestChild>(QStringLiteral("layer"));
+    settle();
+    EXPECT_EQ(w.seenWindows(), QList<QWidget *>{again});
+    EXPECT_EQ(prepared.size(), 3);
+}
+
+TEST_F(MainWindowTest, EditEntriesActOnTheFocusedControl)
+{
+    Tw_Console_Main &w = open();
+    QWidget *child = w.openWindow<Tw_ShellTestChild>(QStringLiteral("normal"));
+    auto *edit = new QLineEdit(QStringLiteral("abcdef"), child);
+    edit->show();
+    edit->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->setSelection(1, 2);
+    press(QStringLiteral("dxBarButton_Delete"));
+    EXPECT_EQ(edit->text(), QStringLiteral("adef"));
+    press(QStringLiteral("dxBarLargeButton_Undo"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+    press(QStringLiteral("dxBarButton_SelectAll"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("abcdef"));
+}
+
+TEST_F(MainWindowTest, StatusFieldsShowTimeLocksOperatorAndHint)
+{
+    logIn(QStringLiteral("01"), QStringLiteral("李四"));
+    open();
+    QStatusTipEvent tip(QStringLiteral("提示文字"));
+    QApplication::sendEvent(main.get(), &tip);
+    main->updateStatus();
+
+    EXPECT_EQ(field(QStringLiteral("StatusField_Operator")), QStringLiteral("操作员:李四"));
+    EXPECT_EQ(field(QStringLiteral("StatusField_Hint")), QStringLiteral("提示文字"));
+    const QString stamp = field(QStringLiteral("StatusField_DateTime"));
+    EXPECT_TRUE(stamp.startsWith(QLocale().toString(QDate::currentDate(), QLocale::LongFormat) + " "))
+        << stamp.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d:\\d\\d$")).match(stamp).hasMatch());
+    // The offscreen platform cannot tell the lock states.
+    EXPECT_EQ(field(QStringLiteral("StatusField_Caps")), QString());
+    EXPECT_EQ(field(QStringLiteral("StatusField_Num")), QString());
+    EXPECT_EQ(field(QStringLiteral("StatusField_Scroll")), QString());
+}
+
+TEST_F(MainWindowTest, FailedProgramStartsShowTheirTexts)
+{
+    open();
+    const std::pair<int, QString> cases[] = {
+        {2, QStringLiteral("指定文件没找到")},
+        {3, QStringLiteral("指定路径没找到")},
+        {11, QStringLiteral("该程序非一个合法的Win32.EXE程序).")},
+        {desktop::OutOfMemory, QStringLiteral("程序超出内存")},
+        {5, QString()},
+        {0, QString()},
+    };
+    for (const auto &[code, text] : cases) {
+        scripted.messages.clear();
+        scripted.setStartProgramResult(code);
+        press(QStringLiteral("dxBarLargeButton_Calculator"));
+        if (text.isEmpty()) {
+            EXPECT_TRUE(scripted.messages.empty()) << code;
+            continue;
+        }
+        ASSERT_EQ(scripted.messages.size(), 1u) << code;
+        EXPECT_EQ(scripted.messages[0].text, text);
+        EXPECT_EQ(scripted.messages[0].caption, QStringLiteral("错误"));
+        EXPECT_EQ(scripted.messages[0].flags, 0);
+    }
+    press(QStringLiteral("dxBarButton_SetTime"));
+    EXPECT_EQ(scripted.startedPrograms,
+              QStringList({"gnome-calculator", "gnome-calculator", "gnome-calculator", "gnome-calculator",
+                           "gnome-calculator", "gnome-calculator", "gnome-control-center datetime"}));
+}
+
+TEST_F(MainWindowTest, HelpOpensTheHelpFileOnlyWhenItExists)
+{
+    open();
+    press(QStringLiteral("dxBarButton_Help"));
+    EXPECT_TRUE(scripted.openedUrls.isEmpty());
+
+    QDir(dir.path()).mkpath(QStringLiteral("help"));
+    QFile file(dir.file(QStringLiteral("help/help.chm")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    press(QStringLiteral("dxBarLargeButton_Help"));
+    EXPECT_EQ(scripted.openedUrls,
+              QStringList{QStringLiteral("file://") + QDir(dir.path()).absolutePath() + "/help/help.chm"});
+}
+
+TEST_F(MainWindowTest, AnimationPlaysOrItsFailureIsShownOnce)
+{
+    open();
+    EXPECT_NE(find<QLabel>(main.get(), QStringLiteral("Animate"))->movie(), nullptr);
+    EXPECT_TRUE(scripted.messages.empty());
+    main.reset();
+
+    const QString path = Program::instance().programFolder() + "/Lantuo.gif";
+    QFile::remove(path);
+    open();
+    EXPECT_EQ(find<QLabel>(main.get(), QStringLiteral("Animate"))->movie(), nullptr);
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_TRUE(scripted.messages[0].text.contains(QStringLiteral("Lantuo.gif")));
+    main.reset();
+
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not an animation");
+    broken.close();
+    open();
+    EXPECT_EQ(scripted.messages.size(), 2u);
+    EXPECT_TRUE(main->isVisible());
+}
+
+}  // namespace
+
+#include "MainWindowTest.moc"
