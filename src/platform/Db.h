@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +28,37 @@ namespace db {
 
 enum class Engine { Sqlite, Postgres };
 
+// Column kinds and how each engine stores them.
+//
+// | Kind      | SQLite declared type (affinity)         | stored as                      | PostgreSQL type (OID)                    | QVariant read   |
+// |-----------|-----------------------------------------|--------------------------------|------------------------------------------|-----------------|
+// | FixedText | CHAR(n), CHARACTER(n), NCHAR(n)         | TEXT                           | char(n)/bpchar (1042), "char" (18)       | QString         |
+// | WideText  | VARCHAR(n), NVARCHAR(n), VARCHAR2(n)    | TEXT                           | varchar(n) (1043), name (19)             | QString         |
+// | Memo      | TEXT, MEMO, NTEXT, CLOB, LONGTEXT       | TEXT                           | text (25)                                | QString         |
+// | SmallInt  | SMALLINT, TINYINT, BYTE                 | INTEGER                        | smallint (21)                            | int             |
+// | Integer   | INT, INTEGER, LONG, MEDIUMINT           | INTEGER                        | integer (23)                             | int             |
+// | Word      | WORD                                    | INTEGER                        | (none)                                   | int             |
+// | LargeInt  | BIGINT, INT8                            | INTEGER                        | bigint (20), oid (26)                    | qint64          |
+// | Float     | FLOAT, DOUBLE, REAL, DOUBLE PRECISION   | REAL                           | real (700), double precision (701)       | double          |
+// | Bcd       | DECIMAL(p,s), NUMERIC(p,s)              | REAL or INTEGER                | numeric(p,s) (1700) except (19,4)        | double          |
+// | Currency  | CURRENCY, MONEY                         | INTEGER = value x 10000, exact | numeric(19,4) (1700), money (790)        | db::Currency    |
+// | DateTime  | DATETIME, TIMESTAMP                     | TEXT 'yyyy-MM-dd HH:mm:ss'     | timestamp (1114), timestamptz (1184)     | QDateTime       |
+// | Date      | DATE                                    | TEXT 'yyyy-MM-dd'              | date (1082)                              | QDate           |
+// | Time      | TIME                                    | TEXT 'HH:mm:ss'                | time (1083)                              | QTime           |
+// | Boolean   | BOOLEAN, BOOL, BIT, YESNO, LOGICAL      | INTEGER 0/1                    | boolean (16)                             | bool            |
+// | Blob      | BLOB, IMAGE, LONGBINARY, OLEOBJECT      | BLOB                           | bytea (17)                               | QByteArray      |
+// | AutoInc   | INTEGER PRIMARY KEY AUTOINCREMENT       | INTEGER                        | serial / identity integer or bigint      | int             |
+// | Bytes     | BINARY(n), VARBINARY(n)                 | BLOB                           | (none)                                   | QByteArray      |
+// | Unknown   | no declared type (expressions)          | by storage class               | any other type, read as text             | by storage      |
+//
+// SQLite: fractional seconds are written ('.zzz') only when not zero, so the text forms
+// compare in SQL as the times do. Date-times stored as numbers (days since 1899-12-30)
+// are read too. A value bound to a parameter is converted for its target column when
+// the statement shows it ("insert into t (c) values (:p)", "c = :p", "c between :a and
+// :b", "set c = :p"); a whole number bound to a CURRENCY column is therefore scaled.
+// Currency values written as literals in statement texts must be scaled by hand, and
+// expressions over CURRENCY columns (sum(...)) come back scaled.
+// PostgreSQL: parameters are converted for the types the server infers for them.
 enum class FieldKind {
     FixedText, WideText, Memo,
     SmallInt, Integer, Word, LargeInt,
@@ -79,7 +111,9 @@ private:
     std::vector<std::pair<QString, QVariant>> m_items;
 };
 
-// A forward-only result.
+// A forward-only result, read as it arrives (a large table is never held whole). On
+// PostgreSQL a statement run on the same connection while a cursor is still open first
+// reads that cursor's remaining rows into memory. Dropping a cursor half way is fine.
 class Cursor {
 public:
     virtual ~Cursor() = default;
@@ -88,7 +122,10 @@ public:
     virtual QVariant value(int column) const = 0;  // of the current row
 };
 
-// A statement prepared once and run many times (the table copy uses it).
+// A statement prepared once and run many times (the table copy uses it). A cursor from
+// query() reads the statement's own result: use it before the statement runs again.
+// Connection::execute/query keep prepared statements too (by their text), so running
+// the same text again does not prepare it again.
 class Statement {
 public:
     virtual ~Statement() = default;
@@ -122,19 +159,34 @@ public:
     bool isOpen() const;
     Engine engine() const;  // only while open
 
+    // SQLite takes the write lock at begin (BEGIN IMMEDIATE), so that two writers on the
+    // same file wait for each other instead of failing half way. On PostgreSQL a failed
+    // statement aborts the transaction; commit() then rolls back and throws.
     void beginTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;
+    // Savepoints inside (or, on SQLite, starting) a transaction.
+    void savepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
 
     int execute(const QString &sql, const Params &params = {});  // rows affected
+    // Inside a transaction: runs the statement under a savepoint of its own, so that a
+    // failure undoes only this statement (the error is thrown, the transaction goes on).
+    // One round trip on PostgreSQL. Outside a transaction the same as execute().
+    int executeInSavepoint(const QString &sql, const Params &params = {});
     std::unique_ptr<Cursor> query(const QString &sql, const Params &params = {});
     std::unique_ptr<Statement> prepare(const QString &sql);
     // Runs a script of several statements as one batch, without parameters.
     void executeBatch(const QString &script);
 
-    QStringList tableNames();
+    QStringList tableNames();  // base tables, sorted by name
     std::vector<Field> tableFields(const QString &table);  // throws when the table is missing
+
+    // Quoting for names and values that cannot be parameters (libpq's own on PostgreSQL).
+    QString quoteIdentifier(const QString &name) const;
+    QString quoteLiteral(const QString &value) const;
 
     EngineConnection *engineConnection() const { return m_engine.get(); }
 
@@ -179,7 +231,13 @@ public:
     // unchanged) when none does. Case-sensitive unless caseInsensitive.
     bool locate(const QString &field, const QString &prefix, bool caseInsensitive = false);
 
+    // Reorders the rows (stable); the current row stays on the same record.
+    void sortRows(const std::function<bool(const std::vector<QVariant> &, const std::vector<QVariant> &)> &less);
+
 signals:
+    void aboutToReset();
+    void rowAboutToBeInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void reset();                        // fields or rows replaced
     void rowChanged(int row);            // values of one row changed
     void currentChanged(int row);        // the current row moved
@@ -213,14 +271,23 @@ public:
     const QString &commandText() const { return m_commandText; }
     Params &params() { return m_params; }
 
+    // A read that fails throws the engine's error and leaves the data set closed.
     void open();
     void close();
     void requery();  // re-runs the query; the cursor goes to the first row
 
+    // When set, every read keeps only the rows it accepts; an exception it throws ends
+    // the read and reaches the caller of open()/requery().
+    using RowFilter = std::function<bool(const std::vector<Field> &, const std::vector<QVariant> &)>;
+    void setRowFilter(RowFilter filter) { m_filter = std::move(filter); }
+    bool hasRowFilter() const { return bool(m_filter); }
+
 private:
+    void read();
     Connection *m_connection = nullptr;
     QString m_commandText;
     Params m_params;
+    RowFilter m_filter;
 };
 
 // A table kept only in memory, with fields defined by the program. Text fields whose
@@ -236,6 +303,22 @@ public:
     void removeCurrent();  // the cursor moves to the row that followed, or the new last
     void setValue(const QString &field, const QVariant &value);
 };
+
+// Services for the SQLCipher files that stand in for Access databases.
+namespace sqlite {
+
+// Creates a new, empty database file keyed with password (an empty password gives a
+// plain file). Throws Error when the file exists or cannot be created.
+void createFile(const QString &path, const QString &password);
+// Copies the whole live content of an open SQLite connection into a new file under
+// another password (sqlcipher_export). The target must not exist.
+void exportTo(Connection &source, const QString &targetPath, const QString &targetPassword);
+// "ok", or the problems PRAGMA integrity_check reports, one per line.
+QString integrityCheck(Connection &connection);
+// True while a connection of this program has the file open.
+bool isFileOpen(const QString &path);
+
+}  // namespace sqlite
 
 }  // namespace db
 

@@ -1,0 +1,38 @@
+#include "core/DataSetUtils.h"
+
+void reopenAndLocate(const QString &field, const QString &value, db::DataSet &dataSet)
+{
+    if (dataSet.isOpen())
+        dataSet.requery();
+    else
+        dataSet.open();
+    dataSet.locate(field, value);
+}
+
+bool requeryAfterDelete(db::DataSet &dataSet)
+{
+    if (!dataSet.isOpen())
+        return false;
+    if (dataSet.recordCount() <= 1) {
+        dataSet.requery();
+        return false;
+    }
+    int position = dataSet.recNo();
+    dataSet.next();
+    if (dataSet.eof()) {  // the deleted row was the last
+        dataSet.setRecNo(position);
+        dataSet.prior();
+        position = dataSet.recNo();
+    }
+    dataSet.requery();
+    if (dataSet.recordCount() == 1) {
+        dataSet.first();
+        return false;
+    }
+    if (position >= 0 && position < dataSet.recordCount()) {
+        dataSet.setRecNo(position);
+        return true;
+    }
+    dataSet.first();
+    return false;
+}

@@ -1,0 +1,172 @@
+#include "platform/ConnectionString.h"
+
+#include "platform/Error.h"
+
+namespace connstr {
+
+namespace {
+
+QString access(const QString &path, const QString &password, const char *persist)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";" + "Persist Security Info="
+        + QLatin1String(persist) + ";" + "Jet OLEDB:Database Password=" + password;
+}
+
+QString server(const QString &user, const QString &password, const QString &catalogPiece,
+               const QString &server)
+{
+    return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + user + ";" + "Password="
+        + password + ";" + catalogPiece + "Data Source=" + server + ";"
+        + "Use Procedure for Prepare=1;" + "Auto Translate=True;" + "Packet Size=4096";
+}
+
+bool isSeparator(QChar c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+QString accessClosed(const QString &path, const QString &password)
+{
+    return access(path, password, "False");
+}
+
+QString accessPersisted(const QString &path, const QString &password)
+{
+    return access(path, password, "True");
+}
+
+QString sqlServer(const QString &user, const QString &password, const QString &database,
+                  const QString &serverName)
+{
+    return server(user, password, "Initial Catalog=" + database + ";", serverName);
+}
+
+QString sqlServerMaster(const QString &user, const QString &password, const QString &serverName)
+{
+    return server(user, password, QStringLiteral("Initial Catalog=master;"), serverName);
+}
+
+QString excel(const QString &file)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";"
+        + "Extended Properties=Excel 8.0;" + "Persist Security Info=False";
+}
+
+QString dbase(const QString &folder)
+{
+    QString dir = folder;
+    if (dir.size() >= 2 && isSeparator(dir.back()) && isSeparator(dir.at(dir.size() - 2)))
+        dir.chop(1);
+    return "Provider=VFPOLEDB.1;Data Source=" + dir + ";" + "Password=" + "\"\"" + ";"
+        + "Collating Sequence=MACHINE";
+}
+
+QString paradox(const QString &folder, const QString &odbcFile)
+{
+    return "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=" + QString('"')
+        + "CollatingSequence=ASCII;DefaultDir=" + folder + ";"
+        + "Driver={Microsoft Paradox Driver (*.db )};" + "DriverId=538;" + "FIL=Paradox 5.X;"
+        + "FILEDSN=" + odbcFile + ";" + "MaxBufferSize=2048;" + "MaxScanRows=8;"
+        + "PageTimeout=600;" + "ParadoxNetPath=C:\\;" + "ParadoxNetStyle=4.x;"
+        + "ParadoxUserName=admin;" + "SafeTransactions=0;" + "Threads=3;" + "UID=admin;"
+        + "UserCommitSync=Yes;" + QString('"');
+}
+
+QString compaction(const QString &file, const QString &version, const QString &password)
+{
+    QString text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file;
+    if (version == "97")
+        text += ";Jet OLEDB:Engine Type=4";
+    else if (version == "2000")
+        text += ";Jet OLEDB:Engine Type=5";
+    else
+        throw Error(QStringLiteral("本函数不支持建立其他格式的MS Access数据库!"));
+    if (!password.isEmpty())
+        text += ";Jet OLEDB:Database Password=" + password;
+    return text;
+}
+
+bool Settings::has(const QString &key) const
+{
+    for (const auto &item : m_items)
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString Settings::value(const QString &key) const
+{
+    for (const auto &item : m_items)
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
+            return item.second;
+    return {};
+}
+
+void Settings::set(const QString &key, const QString &value)
+{
+    for (auto &item : m_items) {
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0) {
+            item.second = value;
+            return;
+        }
+    }
+    m_items.emplace_back(key, value);
+}
+
+Settings parse(const QString &text)
+{
+    Settings settings;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // key
+        const qsizetype keyStart = i;
+        while (i < n && text.at(i) != '=' && text.at(i) != ';')
+            ++i;
+        const QString key = text.mid(keyStart, i - keyStart).trimmed();
+        if (i >= n || text.at(i) == ';') {
+            if (!key.isEmpty())
+                throw Error(QStringLiteral("连接字符串无法解析：“%1”不是“名称=值”的形式。").arg(key));
+            ++i;  // an empty piece
+            continue;
+        }
+        if (key.isEmpty())
+            throw Error(QStringLiteral("连接字符串无法解析：“=”前缺少名称。"));
+        ++i;  // '='
+        while (i < n && (text.at(i) == ' ' || text.at(i) == '\t'))
+            ++i;
+        QString value;
+        if (i < n && (text.at(i) == '"' || text.at(i) == '\'')) {
+            const QChar quote = text.at(i++);
+            bool closed = false;
+            while (i < n) {
+                if (text.at(i) == quote) {
+                    if (i + 1 < n && text.at(i + 1) == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                value += text.at(i++);
+            }
+            if (!closed)
+                throw Error(QStringLiteral("连接字符串无法解析：“%1”的值缺少结束引号。").arg(key));
+            while (i < n && (text.at(i) == ' ' || text.at(i) == '\t'))
+                ++i;
+            if (i < n && text.at(i) != ';')
+                throw Error(QStringLiteral("连接字符串无法解析：“%1”的值在结束引号后还有文字。").arg(key));
+        } else {
+            const qsizetype valueStart = i;
+            while (i < n && text.at(i) != ';')
+                ++i;
+            value = text.mid(valueStart, i - valueStart).trimmed();
+        }
+        settings.set(key, value);
+        ++i;  // ';' or past the end
+    }
+    return settings;
+}
+
+}  // namespace connstr

@@ -1,0 +1,56 @@
+#pragma once
+
+// The OLE DB connection strings the program builds, and a parser that turns such a
+// text back into its provider and settings. The builders join their pieces exactly as
+// given, without quoting or escaping: a value containing ";" yields a text the parser
+// refuses, so opening it fails with a clear message.
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace connstr {
+
+inline const QString jetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+inline const QString sqlServerProvider = QStringLiteral("SQLOLEDB.1");
+
+// Access file, "Persist Security Info=False" (console database, account tests, ...).
+QString accessClosed(const QString &path, const QString &password);
+// Access file, "Persist Security Info=True" (import, backup file, template, upgrade).
+QString accessPersisted(const QString &path, const QString &password);
+// A database on the server.
+QString sqlServer(const QString &user, const QString &password, const QString &database,
+                  const QString &server);
+// The server's maintenance database ("Initial Catalog=master;").
+QString sqlServerMaster(const QString &user, const QString &password, const QString &server);
+// An Excel 8.0 workbook.
+QString excel(const QString &file);
+// A folder of dBase tables; a doubled trailing separator is reduced to one.
+QString dbase(const QString &folder);
+// A folder of Paradox tables reached through the ODBC file odbcFile.
+QString paradox(const QString &folder, const QString &odbcFile);
+// The compaction string for version "97" (engine type 4) or "2000" (engine type 5); the
+// password key only when password is not empty. Throws Error for any other version.
+QString compaction(const QString &file, const QString &version, const QString &password);
+
+// A connection string read back into its settings.
+class Settings {
+public:
+    // Keys in the order they appear, as written (a repeated key keeps its last value).
+    const std::vector<std::pair<QString, QString>> &items() const { return m_items; }
+    bool has(const QString &key) const;        // key without regard to case
+    QString value(const QString &key) const;   // empty when missing
+    QString provider() const { return value(QStringLiteral("Provider")); }
+    void set(const QString &key, const QString &value);
+
+private:
+    std::vector<std::pair<QString, QString>> m_items;
+};
+
+// Parses "key=value;key=value". Keys and unquoted values are trimmed; a value may be
+// enclosed in double or single quotes (then it may hold ";", and a doubled quote stands
+// for one). Empty pieces are skipped. Throws Error naming the fault when a piece is not
+// of the form key=value or a quote is not closed.
+Settings parse(const QString &text);
+
+}  // namespace connstr
