@@ -1,5 +1,6 @@
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "grid/ui/GridPreparation.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char **argv)
 {
+    // Without TZ glibc re-reads the time zone on every local time conversion, which
+    // slows every date read from a database several times over.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     ConsoleApplication app(argc, argv);
     // The application title. (A display name would be appended to every window's caption.)
     QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
@@ -34,6 +39,7 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    installGridPreparation();
 
     int result = 0;
     {

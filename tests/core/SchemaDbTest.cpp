@@ -1,9 +1,5 @@
 // The generated scripts and the data files run on real databases: an encrypted SQLite
 // file and the private PostgreSQL server.
-//
-// These tests need the database layer (src/platform/Db.cpp and its engines). While a
-// tree is built without it they are compiled out and one placeholder test reports that
-// (skipped on a developer's machine, failed under CI).
 
 #include "core/Schema.h"
 #include "core/TableLists.h"
@@ -14,7 +10,6 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#if __has_include("platform/Db.cpp")
 
 #include "core/SchemaInstall.h"
 
@@ -164,13 +159,3 @@ TEST(SchemaDb, PostgresSheetsInNameOrderCreateTheSchema)
 
 }  // namespace
 
-#else
-
-TEST(SchemaDb, NeedsTheDatabaseLayer)
-{
-    if (qEnvironmentVariable("CI") == "true")
-        FAIL() << "the database layer (src/platform/Db.cpp) is missing from this build";
-    GTEST_SKIP() << "the database layer is not in this tree yet";
-}
-
-#endif

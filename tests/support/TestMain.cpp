@@ -5,6 +5,10 @@
 // created and driven as a user would.
 int main(int argc, char **argv)
 {
+    // Without TZ glibc re-reads the time zone on every local time conversion, which
+    // slows every date read from a database several times over.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
