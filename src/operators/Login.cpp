@@ -5,6 +5,8 @@
 #include "operators/PasswordVerifier.h"
 #include "platform/UiServices.h"
 
+#include <optional>
+
 namespace operators {
 
 namespace Login {
