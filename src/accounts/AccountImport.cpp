@@ -3,6 +3,7 @@
 #include "accounts/TableCopy.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
+#include "operators/Login.h"
 #include "platform/ConnectionString.h"
 #include "platform/UiServices.h"
 
@@ -18,18 +19,6 @@ const QString ImportWarning = QStringList{
     QStringLiteral("    注意：请慎用本功能，一旦操作将删除所有业务"),
     QStringLiteral("数据且不能恢复；切记！切记！。"),
 }.join(CR);
-
-// Stand-in for the operator password confirmation until the operators module provides
-// it: the typed password against the current operator's stored value (plain values only).
-bool confirmOperatorPassword()
-{
-    const std::optional<QString> typed = ui().askOperatorPassword();
-    if (!typed || typed->trimmed() != Program::instance().currentOperator.verifier) {
-        showMessage(QStringLiteral("对不起，请输入正确的操作员口令!"));
-        return false;
-    }
-    return true;
-}
 
 // The account's own file, also when it is written in another letter case or reached by
 // another path (importing a file into itself would only empty it).
@@ -60,7 +49,7 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
         return;
     if (!QFileInfo::exists(chosen))
         return;
-    if (!confirmOperatorPassword())
+    if (!operators::confirmOperatorPassword())
         return;
 
     const QString password = Program::instance().accessPassword();

@@ -4,6 +4,7 @@
 #include "accounts/AccountImport.h"
 #include "BackupImportFixture.h"
 #include "core/TableLists.h"
+#include "operators/PasswordVerifier.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         fixture::Installation::SetUp();
-        Program::instance().currentOperator = {"ADMIN", "管理员", OperatorPassword};
+        Program::instance().currentOperator = {"ADMIN", "管理员", operators::PasswordVerifier::make(OperatorPassword)};
     }
 
     std::map<QString, QStringList> snapshot(db::Connection &connection)
