@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "dbtools/SqlWorkbook.h"
+#include "operators/PasswordVerifier.h"
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/Error.h"
@@ -128,9 +129,7 @@ void checkAccessPassword(const QString &key)
 
 QString storedPassword(const QString &password)
 {
-    // The plain form of older installations; the login replaces it by a verifier at the
-    // operator's first login.
-    return password;
+    return operators::PasswordVerifier::make(password);
 }
 
 void makeConsoleDatabase(const QString &path, const QString &key, const std::optional<OperatorAccount> &account)

@@ -57,7 +57,7 @@ void writeAccessPasswordSetting(const QString &configPath, const QString &key);
 // The key console.conf holds, the default when the file or the entry is missing.
 QString accessPasswordSetting(const QString &configPath);
 
-// What sysuser.user_password holds for a password.
+// What sysuser.user_password holds for a password: its verifier, with a fresh salt.
 QString storedPassword(const QString &password);
 
 }  // namespace installation

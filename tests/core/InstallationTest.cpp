@@ -2,11 +2,16 @@
 // run as an installer runs them, and the files they leave checked on the database layer.
 
 #include "core/Installation.h"
+#include "core/Program.h"
 #include "core/Schema.h"
 #include "dbtools/SqlWorkbook.h"
+#include "operators/ConsoleDatabase.h"
+#include "operators/Login.h"
+#include "operators/PasswordVerifier.h"
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "QStringPrint.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -112,7 +117,11 @@ void expectOperator(db::Connection &console, const QString &code, const QString 
     auto cursor = console.query("select user_fullname, user_password from sysuser where user_name = :user_name", params);
     ASSERT_TRUE(cursor->next()) << code.toStdString();
     EXPECT_EQ(cursor->value(0).toString(), fullName);
-    EXPECT_EQ(cursor->value(1).toString(), password);
+    const QString stored = cursor->value(1).toString();
+    EXPECT_FALSE(operators::PasswordVerifier::isLegacy(stored)) << "a verifier, never the password";
+    EXPECT_FALSE(stored.contains(password) && !password.isEmpty());
+    EXPECT_TRUE(operators::PasswordVerifier::verify(password, stored));
+    EXPECT_FALSE(operators::PasswordVerifier::verify(password + "X", stored));
 }
 
 TEST(Installation, MakesTheTreeAndItsDatabases)
@@ -137,6 +146,20 @@ TEST(Installation, MakesTheTreeAndItsDatabases)
         expectOperator(*console, "ADMIN", QStringLiteral("系统管理员"), "SECRET1");
         EXPECT_EQ(count(*console, "datadictionary"), int(schema::dictionaryRows(Schema::business()).size()));
         EXPECT_EQ(count(*console, "sysmaxid"), 0);
+    }
+    {
+        // The program finds its operator there and logs him in.
+        ScriptedUi ui;
+        Program &program = Program::instance();
+        program.setProgramFolder(root + "/console");
+        ASSERT_TRUE(operators::ConsoleDatabase::open());
+        EXPECT_EQ(operators::ConsoleDatabase::operatorList(program.consoleConnection()),
+                  QStringList{QStringLiteral("[ADMIN]系统管理员")});
+        EXPECT_TRUE(operators::Login::logIn(QStringLiteral("[ADMIN]系统管理员"), "SECRET1"));
+        EXPECT_EQ(program.currentOperator.code, "ADMIN");
+        EXPECT_EQ(ui.messageTexts(), QStringList());
+        program.reset();
+        program.setProgramFolder({});
     }
     {
         auto backup = openFile(root + "/console/template.mdb");
