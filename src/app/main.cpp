@@ -8,6 +8,7 @@
 #include "shell/ui/WaitWindows.h"
 
 #include <QFont>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -48,6 +49,10 @@ int main(int argc, char **argv)
         // The console login at the first paint and after logout, the operator password
         // prompt and the operator windows of the 控制台管理 menu.
         operators::installOperatorWindows(mainWindow, services);
+        // Fill the screen first: without a window manager (a bare X server) maximising
+        // alone leaves the window at its default size.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            mainWindow.setGeometry(screen->availableGeometry());
         mainWindow.showMaximized();
         result = app.exec();
     }
