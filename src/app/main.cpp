@@ -22,6 +22,10 @@ int main(int argc, char **argv)
     // The application title. (A display name would be appended to every window's caption.)
     QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
 
+    // The program speaks Chinese whatever the machine's locale: dates in the status bar
+    // and the grids use the Chinese long and short formats.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
     // Qt's own dialogs (file dialogs, printer setup) in Chinese.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
