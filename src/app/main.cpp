@@ -1,3 +1,4 @@
+#include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
 #include "platform/ui/QtUiServices.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
 
     int result = 0;
     {
