@@ -3,8 +3,12 @@
 
 #include "AccountFixtures.h"
 #include "WindowDriver.h"
+#include "shell/ui/Tw_Console_Main.h"
+#include "shell/ui/WindowRegistry.h"
 
 #include <QAbstractItemModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -177,4 +181,33 @@ TEST(ManagerWindow, CommandsOnAnEmptyTableDoNothing)
         w.press(name);
     EXPECT_TRUE(inst.ui.messages.empty());
     EXPECT_EQ(inst.ui.passwordPrompts, 0);
+}
+
+TEST(ManagerWindow, OneMdiChildThatExitDestroys)
+{
+    Installation inst;
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
+    {
+        Tw_Console_Main main;
+        main.resize(1024, 768);
+        main.show();
+        QApplication::processEvents();
+        auto *first = qobject_cast<Tw_AccountManage *>(main.openWindow(QStringLiteral("Tw_AccountManage"), "layer"));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(main.openWindow(QStringLiteral("Tw_AccountManage"), "layer"), first);
+        EXPECT_EQ(openedWindow<Tw_AccountManage>(), first);
+        ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(main.mdiArea()->subWindowList()[0]->windowTitle(), QStringLiteral("帐套管理"));
+
+        QPointer<Tw_AccountManage> window(first);
+        window->findChild<QAction *>("dxBarLargeButton_Exit")->trigger();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
+        EXPECT_EQ(openedWindow<Tw_AccountManage>(), nullptr);
+    }
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), {});
 }
