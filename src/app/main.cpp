@@ -1,6 +1,7 @@
 #include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "grid/ui/GridPreparation.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
     registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
+    installGridPreparation();
 
     int result = 0;
     {
