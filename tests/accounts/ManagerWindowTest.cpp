@@ -3,6 +3,9 @@
 
 #include "AccountFixtures.h"
 #include "WindowDriver.h"
+#include "grid/ui/DataGrid.h"
+#include "core/Program.h"
+#include "platform/ConnectionString.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WindowRegistry.h"
 
@@ -71,11 +74,7 @@ TEST(ManagerWindow, ToolBarAndGridAsDesigned)
     EXPECT_EQ(w.enabledButtons(), alwaysEnabled());
 
     // Grid columns in order; the first five read-only.
-    auto *view = w.window->grid()->findChild<QTableView *>();
-    if (!view)
-        view = qobject_cast<QTableView *>(w.window->grid());
-    ASSERT_NE(view, nullptr);
-    QAbstractItemModel *model = view->model();
+    QAbstractItemModel *model = w.window->grid()->view()->model();
     const QStringList captions = {QStringLiteral("帐套名称"), QStringLiteral("帐套文件路径"), QStringLiteral("数据库类型"),
                                   QStringLiteral("帐套状态"), QStringLiteral("初始化"), QStringLiteral("最后备份时间"),
                                   QStringLiteral("备份文件路径")};
@@ -210,4 +209,50 @@ TEST(ManagerWindow, OneMdiChildThatExitDestroys)
         EXPECT_EQ(openedWindow<Tw_AccountManage>(), nullptr);
     }
     registerWindowClass(QStringLiteral("Tw_AccountManage"), {});
+}
+
+TEST(ManagerWindow, InitialisationThroughTheWizard)
+{
+    Installation inst;
+    const QString path = inst.file("database/new.mdb");
+    makeAccessAccount(path, Content::Template);
+    inst.registerAccess("new", path);
+    inst.writeAccountList({"new"});
+    ManagerWindow w;
+    w.press("dxBarLargeButton_Connect");
+    ASSERT_TRUE(w.button("dxBarLargeButton_Init")->isEnabled());
+
+    // Cancelled: nothing changes.
+    whenModal([](QWidget *wizard) { click(wizard, "Button3"); });
+    w.press("dxBarLargeButton_Init");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_EQ(w.table().current().init, QStringLiteral("未初始化"));
+
+    whenModal([](QWidget *wizard) {
+        EXPECT_EQ(wizard->windowTitle(), QStringLiteral("新帐套初始化向导"));
+        click(wizard, "Button_down");
+        setText(wizard, "dxEdit_Name", QStringLiteral("澜拓摩托车销售有限公司"));
+        setText(wizard, "dxEdit_Short", QStringLiteral("澜拓"));
+        setText(wizard, "dxEdit_Addr", QStringLiteral("长江路88号"));
+        click(wizard, "Button_down");
+        setText(wizard, "dxEdit_UserName", "001");
+        setText(wizard, "dxEdit_FullName", QStringLiteral("管理员"));
+        for (int page = 3; page <= 4; ++page)
+            click(wizard, "Button_down");
+        setText(wizard, "dxEdit_Area", QStringLiteral("本地"));
+        for (int page = 5; page <= 7; ++page)
+            click(wizard, "Button_down");
+        if (wizard->isVisible())
+            click(wizard, "Button3");
+    });
+    w.press("dxBarLargeButton_Init");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_TRUE(inst.ui.messages.empty()) << inst.ui.lastMessage().toStdString();
+    EXPECT_EQ(w.table().current().init, QStringLiteral("已初始化"));
+    EXPECT_FALSE(w.button("dxBarLargeButton_Init")->isEnabled());
+    EXPECT_TRUE(w.button("dxBarLargeButton_Clear")->isEnabled());
+    EXPECT_FALSE(w.window->workspace().account.isOpen());
+    db::Connection c(connstr::accessClosed(path, Program::instance().accessPassword()));
+    c.open();
+    EXPECT_EQ(rowCount(c, "info_selfunit"), 1);
 }

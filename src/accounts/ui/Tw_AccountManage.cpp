@@ -2,110 +2,24 @@
 
 #include "accounts/ui/AccountConfigDialog.h"
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
+#include "core/Program.h"
+#include "grid/ui/DataGrid.h"
 #include "platform/UiServices.h"
 #include "shell/ui/ConsoleApplication.h"
+#include "wizards/AccountInitCommand.h"
+#include "wizards/ui/Tw_AccountInitWizard.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QStyle>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace {
 
-struct Column {
-    const char *field;
-    QString caption;
-    bool readOnly;
-};
-
-const std::vector<Column> &gridColumns()
-{
-    static const std::vector<Column> columns = {
-        {"name", QStringLiteral("帐套名称"), true},
-        {"path", QStringLiteral("帐套文件路径"), true},
-        {"type", QStringLiteral("数据库类型"), true},
-        {"status", QStringLiteral("帐套状态"), true},
-        {"init", QStringLiteral("初始化"), true},
-        {"lastbackuptime", QStringLiteral("最后备份时间"), false},
-        {"backupfilepath", QStringLiteral("备份文件路径"), false},
-    };
-    return columns;
-}
-
-// Until the shared data grid is available: a plain table that follows the account
-// table and its current row.
-class AccountGrid : public QTableWidget {
-public:
-    AccountGrid(AccountTable &table, QWidget *parent) : QTableWidget(parent), m_table(table)
-    {
-        setSelectionBehavior(QAbstractItemView::SelectRows);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setColumnCount(int(gridColumns().size()));
-        QStringList captions;
-        for (const Column &c : gridColumns())
-            captions << c.caption;
-        setHorizontalHeaderLabels(captions);
-        const auto refill = [this] { fill(); };
-        connect(&table, &db::RecordSet::reset, this, refill);
-        connect(&table, &db::RecordSet::rowInserted, this, refill);
-        connect(&table, &db::RecordSet::rowRemoved, this, refill);
-        connect(&table, &db::RecordSet::rowChanged, this, refill);
-        connect(&table, &db::RecordSet::currentChanged, this, [this](int row) { follow(row); });
-        connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
-            if (!m_filling && row >= 0 && row != m_table.recNo())
-                m_table.setRecNo(row);
-        });
-        connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
-            if (m_filling)
-                return;
-            m_table.setRecNo(row);
-            m_table.setValue(QString::fromLatin1(gridColumns()[size_t(column)].field), item(row, column)->text());
-        });
-        fill();
-    }
-
-private:
-    void fill()
-    {
-        m_filling = true;
-        setRowCount(m_table.recordCount());
-        for (int row = 0; row < m_table.recordCount(); ++row) {
-            for (size_t c = 0; c < gridColumns().size(); ++c) {
-                const int field = m_table.fieldIndex(QString::fromLatin1(gridColumns()[c].field));
-                const QString text = m_table.value(row, field).toString();
-                if (QTableWidgetItem *cell = item(row, int(c))) {
-                    cell->setText(text);
-                    continue;
-                }
-                auto *cell = new QTableWidgetItem(text);
-                if (gridColumns()[c].readOnly)
-                    cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
-                setItem(row, int(c), cell);
-            }
-        }
-        m_filling = false;
-        follow(m_table.recNo());
-    }
-
-    void follow(int row)
-    {
-        m_filling = true;
-        if (row >= 0 && row < rowCount() && currentRow() != row)
-            setCurrentCell(row, std::max(currentColumn(), 0));
-        m_filling = false;
-    }
-
-    AccountTable &m_table;
-    bool m_filling = false;
-};
-
-// Until the server backup, import and initialisation commands are wired in.
+// Until the backup and import commands are wired in.
 bool backupStandIn(AccountRecord &, AccountWorkspace &)
 {
     showMessage(QStringLiteral("帐套备份功能尚未提供!"));
@@ -115,12 +29,6 @@ bool backupStandIn(AccountRecord &, AccountWorkspace &)
 void importStandIn(const AccountRecord &, AccountWorkspace &)
 {
     showMessage(QStringLiteral("帐套引入功能尚未提供!"));
-}
-
-bool initStandIn(AccountRecord &, AccountWorkspace &, QWidget *)
-{
-    showMessage(QStringLiteral("帐套初始化向导尚未提供!"));
-    return false;
 }
 
 }  // namespace
@@ -199,8 +107,21 @@ QAction *Tw_AccountManage::addButton(const char *name, const QString &caption, c
 
 void Tw_AccountManage::createGrid()
 {
-    m_grid = new AccountGrid(m_table, this);
+    m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dxDBGrid_Account"));
+    m_grid->setDataSource(&m_table);
+    m_grid->setKeyField(QStringLiteral("name"));
+    // The backup columns may be typed into; nothing typed is ever written to the settings file.
+    m_grid->setEditable(true);
+    m_grid->setColumns({
+        {.fieldName = "name", .caption = QStringLiteral("帐套名称"), .width = 120, .readOnly = true},
+        {.fieldName = "path", .caption = QStringLiteral("帐套文件路径"), .width = 220, .readOnly = true},
+        {.fieldName = "type", .caption = QStringLiteral("数据库类型"), .width = 110, .readOnly = true},
+        {.fieldName = "status", .caption = QStringLiteral("帐套状态"), .width = 70, .readOnly = true},
+        {.fieldName = "init", .caption = QStringLiteral("初始化"), .width = 70, .readOnly = true},
+        {.fieldName = "lastbackuptime", .caption = QStringLiteral("最后备份时间"), .width = 130},
+        {.fieldName = "backupfilepath", .caption = QStringLiteral("备份文件路径"), .width = 220},
+    });
 }
 
 void Tw_AccountManage::reload()
@@ -334,8 +255,10 @@ void Tw_AccountManage::initAccount()
     run([this] {
         if (m_table.isEmpty())
             return;
-        AccountRecord row = m_table.current();
-        if (initStandIn(row, m_workspace, this))
+        const auto showWizard = [this](db::Connection &connection) {
+            return Tw_AccountInitWizard::run(connection, currentYear, this);
+        };
+        if (runAccountInit(m_table.current(), m_workspace.account, Program::instance().accessPassword(), showWizard))
             m_table.setValue(QStringLiteral("init"), account::Initialised);
     });
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class DataGrid;
 class QAction;
 class QToolBar;
 
@@ -22,7 +23,7 @@ public:
     AccountTable &accountTable() { return m_table; }
     AccountManager &manager() { return m_manager; }
     AccountWorkspace &workspace() { return m_workspace; }
-    QWidget *grid() const { return m_grid; }
+    DataGrid *grid() const { return m_grid; }
 
     // Reads the account table again from the settings file the manager works on.
     void reload();
@@ -59,7 +60,7 @@ private:
     AccountWorkspace m_workspace;
     AccountManager m_manager;
     QToolBar *m_toolBar = nullptr;
-    QWidget *m_grid = nullptr;
+    DataGrid *m_grid = nullptr;
     QHash<QString, QAction *> m_buttons;
     bool m_busy = false;
 };
