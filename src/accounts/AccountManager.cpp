@@ -2,7 +2,7 @@
 
 #include "accounts/AccountClearing.h"
 #include "core/FileUtils.h"
-#include "core/Program.h"
+#include "operators/Login.h"
 #include "platform/UiServices.h"
 
 #include <QDate>
@@ -10,18 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Until the console operators' own confirmation is wired in: the typed password must
-// equal the current operator's stored value.
-bool confirmOperatorPassword()
-{
-    const std::optional<QString> typed = ui().askOperatorPassword();
-    if (!typed || typed->trimmed() != Program::instance().currentOperator.verifier) {
-        showMessage(QStringLiteral("对不起，请输入正确的操作员口令!"));
-        return false;
-    }
-    return true;
-}
 
 // The folder part of a path, without the separator; empty when there is none.
 QString folderPart(const QString &path)
@@ -34,7 +22,7 @@ QString folderPart(const QString &path)
 
 AccountManager::AccountManager(AccountTable &table, AccountWorkspace &workspace)
     : m_table(table), m_workspace(workspace), m_settings(SettingsFile::ofProgram()),
-      m_confirm(confirmOperatorPassword)
+      m_confirm(operators::confirmOperatorPassword)
 {
 }
 
