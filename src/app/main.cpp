@@ -1,3 +1,4 @@
+#include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
 #include "grid/ui/GridPreparation.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
     installGridPreparation();
 
     int result = 0;
