@@ -10,6 +10,7 @@
 #include "shell/ui/WindowRegistry.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
@@ -255,4 +256,40 @@ TEST(ManagerWindow, InitialisationThroughTheWizard)
     db::Connection c(connstr::accessClosed(path, Program::instance().accessPassword()));
     c.open();
     EXPECT_EQ(rowCount(c, "info_selfunit"), 1);
+}
+
+TEST(ManagerWindow, BackupAndImportHoldTheWindowOff)
+{
+    Installation inst;
+    const QString path = inst.file("database/acc.mdb");
+    makeAccessAccount(path, Content::Template);
+    inst.registerAccess("acc", path);
+    inst.writeAccountList({"acc"});
+    ManagerWindow w;
+    w.press("dxBarLargeButton_Connect");
+    ASSERT_TRUE(w.button("dxBarLargeButton_Backup")->isEnabled());
+
+    QStringList enabledDuringMessages;
+    inst.ui.onMessage = [&](const QString &) { enabledDuringMessages += w.enabledButtons(); };
+
+    // The backup's time and file show in the row at once.
+    const QString backup = inst.file("backup/acc.bck");
+    inst.ui.answerFile(backup);
+    w.press("dxBarLargeButton_Backup");
+    EXPECT_EQ(inst.ui.lastMessage(), QStringLiteral("帐套数据备份完成!"));
+    const AccountRecord row = w.table().current();
+    EXPECT_EQ(row.backupfilepath, backup);
+    EXPECT_EQ(row.lastbackuptime, inst.value("acc", "LastBackupTime"));
+    EXPECT_EQ(row.lastbackuptime.size(), 19);
+    EXPECT_TRUE(QFile::exists(backup));
+
+    // The import is reached from its button.
+    inst.ui.answerFile(path);
+    w.press("dxBarLargeButton_Import");
+    EXPECT_EQ(inst.ui.lastMessage(), QStringLiteral("不能引入帐套自己!"));
+
+    EXPECT_TRUE(enabledDuringMessages.isEmpty()) << enabledDuringMessages.join(',').toStdString();
+    inst.ui.onMessage = {};
+    EXPECT_TRUE(w.button("dxBarLargeButton_Import")->isEnabled());
+    EXPECT_TRUE(w.button("dxBarLargeButton_New")->isEnabled());
 }

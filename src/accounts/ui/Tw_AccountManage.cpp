@@ -1,5 +1,7 @@
 #include "accounts/ui/Tw_AccountManage.h"
 
+#include "accounts/AccountBackup.h"
+#include "accounts/AccountImport.h"
 #include "accounts/ui/AccountConfigDialog.h"
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
 #include "core/Program.h"
@@ -16,22 +18,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <memory>
-
-namespace {
-
-// Until the backup and import commands are wired in.
-bool backupStandIn(AccountRecord &, AccountWorkspace &)
-{
-    showMessage(QStringLiteral("帐套备份功能尚未提供!"));
-    return false;
-}
-
-void importStandIn(const AccountRecord &, AccountWorkspace &)
-{
-    showMessage(QStringLiteral("帐套引入功能尚未提供!"));
-}
-
-}  // namespace
 
 Tw_AccountManage::Tw_AccountManage(QWidget *parent) : QWidget(parent), m_manager(m_table, m_workspace)
 {
@@ -238,7 +224,7 @@ void Tw_AccountManage::backupAccount()
         if (m_table.isEmpty())
             return;
         AccountRecord row = m_table.current();
-        if (backupStandIn(row, m_workspace)) {
+        if (::backupAccount(row, m_workspace)) {
             m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
             m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);
         }
@@ -273,7 +259,7 @@ void Tw_AccountManage::importAccount()
     runLong([this] {
         if (m_table.isEmpty())
             return;
-        importStandIn(m_table.current(), m_workspace);
+        ::importAccount(m_table.current(), m_workspace);
     });
 }
 
