@@ -1,9 +1,12 @@
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "dbtools/ui/Tw_DatabaseManage.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WaitWindows.h"
+#include "shell/ui/WindowRegistry.h"
+#include "wizards/ui/Tw_AccountSQLServerCreate.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -38,6 +41,8 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
+    installServerAccountWizard();
 
     int result = 0;
     {

@@ -1008,4 +1008,18 @@ qint64 pgCopyRows(Connection &connection, const QString &table, const QStringLis
     return QByteArray(PQcmdTuples(end.get())).toLongLong();
 }
 
+QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password)
+{
+    PgConnection &engine = pgOf(connection);
+    engine.settle();
+    const QByteArray user = login.toUtf8();
+    const QByteArray clear = password.toUtf8();
+    char *hashed = PQencryptPasswordConn(engine.conn(), clear.constData(), user.constData(), nullptr);
+    if (!hashed)
+        throw Error(trimmedError(PQerrorMessage(engine.conn())));
+    const QString result = QString::fromUtf8(hashed);
+    PQfreemem(hashed);
+    return result;
+}
+
 }  // namespace db

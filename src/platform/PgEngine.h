@@ -14,4 +14,9 @@ FieldKind pgKindFromType(unsigned int typeOid, int typmod, int *size = nullptr);
 qint64 pgCopyRows(Connection &connection, const QString &table, const QStringList &columns,
                   const std::vector<std::vector<QVariant>> &rows);
 
+// The password of a login as the server stores it (SCRAM or MD5, as the server's
+// password_encryption says), computed here, so that the clear password never reaches
+// the server or its log. PostgreSQL only.
+QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password);
+
 }  // namespace db
