@@ -1,6 +1,7 @@
 #include "core/Program.h"
 #include "core/Startup.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
+#include "grid/ui/GridPreparation.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    installGridPreparation();
     registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
     installServerAccountWizard();
 

@@ -1,0 +1,91 @@
+#include "grid/GridLayout.h"
+
+#include <QStringList>
+
+namespace {
+
+QString alignmentName(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return QStringLiteral("Right");
+    if (alignment & Qt::AlignHCenter)
+        return QStringLiteral("Center");
+    return QStringLiteral("Left");
+}
+
+Qt::Alignment alignmentFromName(const QString &name)
+{
+    if (name.compare(QLatin1String("Right"), Qt::CaseInsensitive) == 0)
+        return Qt::AlignRight;
+    if (name.compare(QLatin1String("Center"), Qt::CaseInsensitive) == 0)
+        return Qt::AlignHCenter;
+    return Qt::AlignLeft;
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+const char *const kColumnCount = "ColumnCount";
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> GridLayout::toEntries() const
+{
+    std::vector<std::pair<QString, QString>> entries;
+    entries.emplace_back(kColumnCount, QString::number(columns.size()));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        // id,width,visible,cell alignment,caption alignment; the id is taken up to the
+        // fourth comma from the right, so it may hold commas itself.
+        entries.emplace_back(QStringLiteral("Column%1").arg(i),
+                             QStringList{c.id, QString::number(c.width), flag(c.visible),
+                                         alignmentName(c.alignment), alignmentName(c.headerAlignment)}
+                                 .join(QLatin1Char(',')));
+    }
+    entries.emplace_back(QStringLiteral("SortColumn"), sortColumn);
+    entries.emplace_back(QStringLiteral("SortOrder"),
+                         sortDescending ? QStringLiteral("Descending") : QStringLiteral("Ascending"));
+    entries.emplace_back(QStringLiteral("GroupPanel"), flag(groupPanel));
+    entries.emplace_back(QStringLiteral("ColumnFilter"), flag(columnFilter));
+    entries.emplace_back(QStringLiteral("Footer"), flag(footer));
+    entries.emplace_back(QStringLiteral("IncrementalSearch"), flag(incrementalSearch));
+    entries.emplace_back(QStringLiteral("RecordIndicator"), flag(recordIndicator));
+    entries.emplace_back(QStringLiteral("MultiSort"), flag(multiSort));
+    return entries;
+}
+
+std::optional<GridLayout> GridLayout::fromEntries(const std::function<QString(const QString &key)> &read)
+{
+    bool ok = false;
+    int count = read(kColumnCount).trimmed().toInt(&ok);
+    if (!ok || count < 0)
+        return std::nullopt;
+    GridLayout layout;
+    for (int i = 0; i < count; ++i) {
+        QStringList parts = read(QStringLiteral("Column%1").arg(i)).split(QLatin1Char(','));
+        if (parts.size() < 5)
+            continue;
+        Column c;
+        c.headerAlignment = alignmentFromName(parts.takeLast().trimmed());
+        c.alignment = alignmentFromName(parts.takeLast().trimmed());
+        c.visible = parts.takeLast().trimmed() != QLatin1String("0");
+        c.width = parts.takeLast().trimmed().toInt(&ok);
+        c.id = parts.join(QLatin1Char(','));
+        if (!ok || c.width < 0 || c.id.isEmpty())
+            continue;
+        layout.columns.push_back(c);
+    }
+    auto on = [&](const char *key) { return read(QString::fromLatin1(key)).trimmed() == QLatin1String("1"); };
+    layout.sortColumn = read(QStringLiteral("SortColumn"));
+    layout.sortDescending =
+        read(QStringLiteral("SortOrder")).trimmed().compare(QLatin1String("Descending"), Qt::CaseInsensitive) == 0;
+    layout.groupPanel = on("GroupPanel");
+    layout.columnFilter = on("ColumnFilter");
+    layout.footer = on("Footer");
+    layout.incrementalSearch = on("IncrementalSearch");
+    layout.recordIndicator = on("RecordIndicator");
+    layout.multiSort = on("MultiSort");
+    return layout;
+}

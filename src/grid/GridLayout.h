@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What a data grid keeps of its look from one run to the next: the columns in display
+// order with width, visibility and alignments, the sort mark and the view options.
+// Stored as one section of a layout file; the keys are written by toEntries().
+struct GridLayout {
+    struct Column {
+        QString id;  // GridColumn::id()
+        int width = 0;
+        bool visible = true;
+        Qt::Alignment alignment = Qt::AlignLeft;        // cells
+        Qt::Alignment headerAlignment = Qt::AlignLeft;  // caption
+        friend bool operator==(const Column &, const Column &) = default;
+    };
+
+    std::vector<Column> columns;  // in display order
+    QString sortColumn;           // empty: no sort mark
+    bool sortDescending = false;
+    bool groupPanel = false;
+    bool columnFilter = false;
+    bool footer = false;
+    bool incrementalSearch = false;
+    bool recordIndicator = false;
+    bool multiSort = false;
+
+    friend bool operator==(const GridLayout &, const GridLayout &) = default;
+
+    // The keys and values of the layout's section, in the order they are written.
+    std::vector<std::pair<QString, QString>> toEntries() const;
+    // Reads a section through read(key), which gives an empty text for a missing key.
+    // Nothing when the section holds no layout; damaged column entries are skipped.
+    static std::optional<GridLayout> fromEntries(const std::function<QString(const QString &key)> &read);
+};

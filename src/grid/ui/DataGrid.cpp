@@ -1,0 +1,464 @@
+#include "grid/ui/DataGrid.h"
+
+#include "grid/LayoutFiles.h"
+#include "grid/RecordSetModel.h"
+#include "grid/ui/ColumnChooser.h"
+#include "grid/ui/GridMenu.h"
+#include "grid/ui/PopupComponent.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The table view of a grid: incremental search only when the grid has it switched on,
+// and the context menu through the grid.
+class GridView : public QTableView {
+public:
+    explicit GridView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
+
+    void keyboardSearch(const QString &search) override
+    {
+        if (m_grid->incrementalSearch())
+            QTableView::keyboardSearch(search);
+    }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        m_grid->showContextMenu(event->globalPos(), -1);
+        event->accept();
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+// Editors by column kind: a masked line for passwords, a drop-down for pick lists, the
+// usual line edit (the model gives every value as text) for the rest.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(RecordSetModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const GridColumn &c = m_model->column(index.column());
+        if (c.editor == GridColumn::Editor::PickList) {
+            auto *box = new QComboBox(parent);
+            box->addItems(c.pickList);
+            return box;
+        }
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && c.editor == GridColumn::Editor::Password)
+            line->setEchoMode(QLineEdit::Password);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    RecordSetModel *m_model;
+};
+
+}  // namespace
+
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent), m_view(new GridView(this)), m_model(new RecordSetModel(this))
+{
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(m_view);
+
+    m_view->setObjectName(QStringLiteral("view"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new GridDelegate(m_model, m_view));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->verticalHeader()->setSectionsClickable(false);
+    m_view->verticalHeader()->hide();
+
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint &pos) {
+        int column = header->logicalIndexAt(pos);
+        showContextMenu(header->viewport()->mapToGlobal(pos), column);
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (size > 0 && size_t(column) < m_widths.size())
+            m_widths[size_t(column)] = size;
+    });
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                db::RecordSet *records = m_model->recordSet();
+                if (m_syncing || !records || !current.isValid() || current.row() == records->recNo())
+                    return;
+                QScopedValueRollback guard(m_syncing, true);
+                records->setRecNo(current.row());
+            });
+    // The record set tells about a new current row after the model has reset itself,
+    // since the model connected first.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followRecordSet(); });
+}
+
+DataGrid::~DataGrid()
+{
+    storeLayout();
+}
+
+void DataGrid::setDataSource(db::RecordSet *records)
+{
+    if (db::RecordSet *old = m_model->recordSet())
+        disconnect(old, nullptr, this, nullptr);
+    m_model->setRecordSet(records);
+    if (records) {
+        connect(records, &db::RecordSet::currentChanged, this, [this] {
+            if (!m_syncing)
+                followRecordSet();
+        });
+        connect(records, &db::RecordSet::reset, this, [this] { followRecordSet(); });
+    }
+    followRecordSet();
+}
+
+db::RecordSet *DataGrid::dataSource() const
+{
+    return m_model->recordSet();
+}
+
+void DataGrid::setColumns(std::vector<GridColumn> columns)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    m_widths.clear();
+    for (const GridColumn &c : columns)
+        m_widths.push_back(c.width > 0 ? c.width : header->defaultSectionSize());
+    m_model->setColumns(std::move(columns));
+    // The header keeps moved sections across a model reset: put each back in its place.
+    for (int c = 0; c < columnCount(); ++c) {
+        header->moveSection(header->visualIndex(c), c);
+        header->resizeSection(c, m_widths[size_t(c)]);
+        header->setSectionHidden(c, !m_model->column(c).visible);
+    }
+    followRecordSet();
+}
+
+const std::vector<GridColumn> &DataGrid::columns() const
+{
+    return m_model->columns();
+}
+
+int DataGrid::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+int DataGrid::columnIndex(const QString &id) const
+{
+    return m_model->columnIndex(id);
+}
+
+void DataGrid::setEditable(bool editable)
+{
+    m_model->setEditable(editable);
+    m_view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::SelectedClicked
+                                     : QAbstractItemView::NoEditTriggers);
+}
+
+bool DataGrid::isEditable() const
+{
+    return m_model->isEditable();
+}
+
+int DataGrid::currentRow() const
+{
+    db::RecordSet *records = m_model->recordSet();
+    return records ? records->recNo() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (db::RecordSet *records = m_model->recordSet())
+        records->setRecNo(row);
+}
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    const QItemSelection selection = m_view->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// Moves the view's current row to the record set's, selecting that row alone.
+void DataGrid::followRecordSet()
+{
+    db::RecordSet *records = m_model->recordSet();
+    int row = records ? records->recNo() : -1;
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0)
+        return;
+    QModelIndex current = m_view->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    int column = current.isValid() ? current.column() : firstVisibleColumn();
+    QModelIndex target = m_model->index(row, std::max(column, 0));
+    QScopedValueRollback guard(m_syncing, true);
+    m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(target);
+}
+
+int DataGrid::firstVisibleColumn() const
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            return header->logicalIndex(v);
+    return 0;
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= columnCount() || isColumnVisible(column) == visible)
+        return;
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionHidden(column, !visible);
+    if (visible)
+        header->resizeSection(column, m_widths[size_t(column)]);
+    emit columnVisibilityChanged(column, visible);
+}
+
+bool DataGrid::isColumnVisible(int column) const
+{
+    return !m_view->horizontalHeader()->isSectionHidden(column);
+}
+
+void DataGrid::setColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= columnCount() || width <= 0)
+        return;
+    m_widths[size_t(column)] = width;
+    if (isColumnVisible(column))
+        m_view->horizontalHeader()->resizeSection(column, width);
+}
+
+int DataGrid::columnWidth(int column) const
+{
+    if (column < 0 || size_t(column) >= m_widths.size())
+        return 0;
+    return m_widths[size_t(column)];
+}
+
+void DataGrid::moveColumn(int column, int displayPosition)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    if (column < 0 || column >= columnCount())
+        return;
+    header->moveSection(header->visualIndex(column), std::clamp(displayPosition, 0, columnCount() - 1));
+}
+
+int DataGrid::displayPosition(int column) const
+{
+    return m_view->horizontalHeader()->visualIndex(column);
+}
+
+void DataGrid::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    if (column >= 0 && column < columnCount())
+        m_model->setCellAlignment(column, alignment & Qt::AlignHorizontal_Mask);
+}
+
+Qt::Alignment DataGrid::columnAlignment(int column) const
+{
+    return m_model->cellAlignment(column);
+}
+
+void DataGrid::setHeaderAlignment(int column, Qt::Alignment alignment)
+{
+    if (column >= 0 && column < columnCount())
+        m_model->setHeaderAlignment(column, alignment & Qt::AlignHorizontal_Mask);
+}
+
+Qt::Alignment DataGrid::headerAlignment(int column) const
+{
+    Qt::Alignment a = m_model->column(column).headerAlignment & Qt::AlignHorizontal_Mask;
+    return a ? a : Qt::AlignLeft;
+}
+
+void DataGrid::bestFitColumn(int column)
+{
+    if (column < 0 || column >= columnCount() || !isColumnVisible(column))
+        return;
+    // Looks at the caption and the rows on screen, not at every row of a long list.
+    m_view->resizeColumnToContents(column);
+}
+
+void DataGrid::bestFitAllColumns()
+{
+    for (int c = 0; c < columnCount(); ++c)
+        bestFitColumn(c);
+}
+
+void DataGrid::setRecordIndicatorVisible(bool visible)
+{
+    m_view->verticalHeader()->setVisible(visible);
+}
+
+bool DataGrid::isRecordIndicatorVisible() const
+{
+    return !m_view->verticalHeader()->isHidden();
+}
+
+void DataGrid::setColumnChooserVisible(bool visible)
+{
+    if (visible) {
+        if (!m_chooser)
+            m_chooser = new ColumnChooser(this);
+        m_chooser->refresh();
+        m_chooser->show();
+        m_chooser->raise();
+    } else if (m_chooser) {
+        m_chooser->hide();
+    }
+}
+
+bool DataGrid::isColumnChooserVisible() const
+{
+    return m_chooser && m_chooser->isVisible();
+}
+
+GridLayout DataGrid::layout() const
+{
+    GridLayout layout;
+    QHeaderView *header = m_view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        int c = header->logicalIndex(v);
+        layout.columns.push_back({columns()[size_t(c)].id(), columnWidth(c), isColumnVisible(c),
+                                  columnAlignment(c), headerAlignment(c)});
+    }
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() >= 0
+        && header->sortIndicatorSection() < columnCount()) {
+        layout.sortColumn = columns()[size_t(header->sortIndicatorSection())].id();
+        layout.sortDescending = header->sortIndicatorOrder() == Qt::DescendingOrder;
+    }
+    layout.groupPanel = m_groupPanel;
+    layout.columnFilter = m_columnFilter;
+    layout.footer = m_footer;
+    layout.incrementalSearch = m_incrementalSearch;
+    layout.recordIndicator = isRecordIndicatorVisible();
+    layout.multiSort = m_multiSort;
+    return layout;
+}
+
+void DataGrid::applyLayout(const GridLayout &layout)
+{
+    // Columns the layout names come first, in its order; the others keep their order
+    // behind them. Names the grid does not know are passed over.
+    QHeaderView *header = m_view->horizontalHeader();
+    std::vector<bool> placed(size_t(columnCount()), false);
+    int position = 0;
+    for (const GridLayout::Column &entry : layout.columns) {
+        int c = columnIndex(entry.id);
+        if (c < 0 || placed[size_t(c)])
+            continue;
+        placed[size_t(c)] = true;
+        header->moveSection(header->visualIndex(c), position++);
+        setColumnWidth(c, entry.width);
+        setColumnVisible(c, entry.visible);
+        setColumnAlignment(c, entry.alignment);
+        setHeaderAlignment(c, entry.headerAlignment);
+    }
+    if (header->isSortIndicatorShown()) {
+        int c = layout.sortColumn.isEmpty() ? -1 : columnIndex(layout.sortColumn);
+        header->setSortIndicator(c, layout.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    m_groupPanel = layout.groupPanel;
+    m_columnFilter = layout.columnFilter;
+    m_footer = layout.footer;
+    m_incrementalSearch = layout.incrementalSearch;
+    setRecordIndicatorVisible(layout.recordIndicator);
+    m_multiSort = layout.multiSort;
+    if (m_chooser)
+        m_chooser->refresh();
+}
+
+bool DataGrid::loadLayout(const QString &file, const QString &section)
+{
+    std::optional<GridLayout> layout = LayoutFiles::readLayout(file, section);
+    if (!layout)
+        return false;
+    applyLayout(*layout);
+    return true;
+}
+
+void DataGrid::saveLayout(const QString &file, const QString &section) const
+{
+    LayoutFiles::writeLayout(file, section, layout());
+}
+
+void DataGrid::storeLayout()
+{
+    if (!m_storeLayout || m_layoutFile.isEmpty() || m_layoutSection.isEmpty())
+        return;
+    try {
+        saveLayout(m_layoutFile, m_layoutSection);
+    } catch (const std::exception &e) {
+        // Runs while windows close; a layout that cannot be kept is not worth a message.
+        qWarning("grid layout not stored in %s: %s", qPrintable(m_layoutFile), e.what());
+    }
+}
+
+void DataGrid::setPopupMenu(QMenu *menu)
+{
+    m_popupMenu = menu;
+}
+
+void DataGrid::showContextMenu(const QPoint &globalPos, int headerColumn)
+{
+    if (!m_popupMenu)
+        return;
+    if (auto *shared = qobject_cast<GridMenu *>(m_popupMenu.data())) {
+        shared->popupFor(this, globalPos, headerColumn);
+        return;
+    }
+    setPopupComponent(m_popupMenu, this);
+    m_popupMenu->popup(globalPos);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "grid/GridColumn.h"
+#include "grid/GridLayout.h"
+#include "platform/Db.h"
+
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QTableView;
+class RecordSetModel;
+class ColumnChooser;
+
+// The data grid of every list in the program: a table view over a record set, with the
+// columns a window declares (see GridColumn). Rows are never copied: the view reads the
+// record set through a model, so a grid over 100 000 rows opens as fast as one over ten.
+//
+// The grid's current row and the record set's current row follow each other both ways;
+// several rows can be selected (Ctrl/Shift+click). Edits, where the grid is editable and
+// the column is not read-only, change the record set in memory only.
+//
+// A grid whose Tag is 0 gets its saved layout and the shared grid menu from the grid
+// preparation when its window is first activated; a grid with any other Tag is left as
+// designed.
+class DataGrid : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ tag WRITE setTag)
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;  // stores the layout when storing is switched on
+
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    // Data and columns.
+    void setDataSource(db::RecordSet *records);
+    db::RecordSet *dataSource() const;
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn> &columns() const;
+    int columnCount() const;
+    int columnIndex(const QString &id) const;  // by GridColumn::id(); -1 when none
+    // The field that identifies a record (used to find a record again after a re-read).
+    void setKeyField(const QString &field) { m_keyField = field; }
+    const QString &keyField() const { return m_keyField; }
+    // Whether cells can be edited at all (off by default); read-only columns never can.
+    void setEditable(bool editable);
+    bool isEditable() const;
+
+    // Rows.
+    int currentRow() const;  // the record set's current row; -1 when none
+    void setCurrentRow(int row);
+    QList<int> selectedRows() const;  // ascending
+
+    // Columns as shown; column numbers are those of columns(), whatever the display order.
+    void setColumnVisible(int column, bool visible);
+    bool isColumnVisible(int column) const;
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;  // also of a hidden column: its width when shown
+    void moveColumn(int column, int displayPosition);
+    int displayPosition(int column) const;
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const;  // in effect: the column's own or by field kind
+    void setHeaderAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment headerAlignment(int column) const;
+    void bestFitColumn(int column);
+    void bestFitAllColumns();
+
+    // View options. The record indicator and incremental search work; the others are
+    // switches for the group panel, column filter, footer summaries, multi-column
+    // sorting and loading all records that the grid shows and keeps in its layout.
+    void setRecordIndicatorVisible(bool visible);
+    bool isRecordIndicatorVisible() const;
+    void setIncrementalSearch(bool on) { m_incrementalSearch = on; }
+    bool incrementalSearch() const { return m_incrementalSearch; }
+    void setGroupPanelVisible(bool visible) { m_groupPanel = visible; }
+    bool isGroupPanelVisible() const { return m_groupPanel; }
+    void setColumnFilterEnabled(bool on) { m_columnFilter = on; }
+    bool isColumnFilterEnabled() const { return m_columnFilter; }
+    void setFooterVisible(bool visible) { m_footer = visible; }
+    bool isFooterVisible() const { return m_footer; }
+    void setMultiColumnSort(bool on) { m_multiSort = on; }
+    bool multiColumnSort() const { return m_multiSort; }
+    void setLoadAllRecords(bool on) { m_loadAll = on; }
+    bool loadAllRecords() const { return m_loadAll; }
+
+    // The column chooser: a small window that shows and hides columns.
+    void setColumnChooserVisible(bool visible);
+    bool isColumnChooserVisible() const;
+
+    // Layout: what is kept in layout files.
+    GridLayout layout() const;
+    void applyLayout(const GridLayout &layout);
+    // Reads the layout from a section of a layout file; false (and nothing changed)
+    // when the file or the section does not exist.
+    bool loadLayout(const QString &file, const QString &section);
+    void saveLayout(const QString &file, const QString &section) const;
+    // The grid's own layout file and section, and whether storeLayout() writes there.
+    void setLayoutFile(const QString &file) { m_layoutFile = file; }
+    const QString &layoutFile() const { return m_layoutFile; }
+    void setLayoutSection(const QString &section) { m_layoutSection = section; }
+    const QString &layoutSection() const { return m_layoutSection; }
+    void setStoreLayoutOnDestroy(bool on) { m_storeLayout = on; }
+    bool storesLayoutOnDestroy() const { return m_storeLayout; }
+    // Writes the layout into the layout file when storing is on; errors are not shown.
+    void storeLayout();
+
+    // The context menu; none by default. The shared grid menu knows the grid it was
+    // opened on; any other menu finds it through popupComponent() (PopupComponent.h).
+    void setPopupMenu(QMenu *menu);
+    QMenu *popupMenu() const { return m_popupMenu; }
+    // Opens the context menu as a right click at globalPos would; headerColumn is the
+    // column whose caption was clicked, -1 for the rows.
+    void showContextMenu(const QPoint &globalPos, int headerColumn = -1);
+
+    QTableView *view() const { return m_view; }
+    RecordSetModel *model() const { return m_model; }
+
+signals:
+    void columnVisibilityChanged(int column, bool visible);
+
+private:
+    void followRecordSet();
+    int firstVisibleColumn() const;
+
+    QTableView *m_view = nullptr;
+    RecordSetModel *m_model = nullptr;
+    QPointer<QMenu> m_popupMenu;
+    QPointer<ColumnChooser> m_chooser;
+    std::vector<int> m_widths;  // per column, kept while a column is hidden
+    QString m_keyField;
+    QString m_layoutFile;
+    QString m_layoutSection;
+    int m_tag = 0;
+    bool m_storeLayout = false;
+    bool m_syncing = false;
+    bool m_incrementalSearch = false;
+    bool m_groupPanel = false;
+    bool m_columnFilter = false;
+    bool m_footer = false;
+    bool m_multiSort = false;
+    bool m_loadAll = false;
+};

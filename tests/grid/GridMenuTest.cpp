@@ -1,0 +1,282 @@
+#include "GridWindows.h"
+#include "grid/ui/GridMenu.h"
+#include "grid/ui/GridPreparation.h"
+#include "support/TestEnv.h"
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Captions of a menu in order, "—" for separators, submenus in brackets, with hints.
+QStringList entries(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << "—";
+            continue;
+        }
+        QString entry = a->text();
+        if (!a->statusTip().isEmpty())
+            entry += " (" + a->statusTip() + ")";
+        if (a->menu())
+            entry += " [" + entries(a->menu()).join(", ") + "]";
+        out << entry;
+    }
+    return out;
+}
+
+QAction *byText(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction *inner = byText(a->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+class GridMenuTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<TwoGridWindow> window;
+    GridMenu *menu = nullptr;
+
+    void SetUp() override
+    {
+        Program::instance().setProgramFolder(dir.path());
+        Program::instance().permissions = PermissionFlags{};
+        QDir().mkpath(placement());
+        window = std::make_unique<TwoGridWindow>();
+        window->show();
+        prepareGrids(window.get());
+        QApplication::processEvents();
+        menu = GridMenu::shared();
+    }
+    void TearDown() override
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        window.reset();
+    }
+
+    // A right click on the grid's rows; the shared menu opens on the grid.
+    void openOn(DataGrid *grid)
+    {
+        rightClick(grid->view()->viewport(), QPoint(10, 10));
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_EQ(menu->grid(), grid);
+    }
+    void choose(const QString &caption)
+    {
+        QAction *a = byText(menu, caption);
+        ASSERT_NE(a, nullptr) << caption.toStdString();
+        ASSERT_TRUE(a->isEnabled()) << caption.toStdString();
+        menu->close();
+        a->trigger();
+    }
+    // A right click on the caption of a column; the header menu opens.
+    QMenu *openHeaderMenu(DataGrid *grid, int column)
+    {
+        QHeaderView *header = grid->view()->horizontalHeader();
+        QPoint pos(header->sectionViewportPosition(column) + 5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, header->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(header->viewport(), &event);
+        return menu->headerMenu();
+    }
+};
+
+}  // namespace
+
+TEST_F(GridMenuTest, OffersItsEntriesInOrderWithTheirHints)
+{
+    EXPECT_EQ(menu->objectName(), "PopupMenu_dxDBGrid");
+    const QStringList expected = {
+        "编辑 [重复 (重复), 撤消 (撤消最后一步操作), —, 剪切 (剪切选择的内容至剪贴板), "
+        "复制 (复制选择的内容到剪贴板), 粘贴 (粘贴剪贴板内容), 删除 (删除选择的内容), —, 全选 (选择全部内容)]",
+        "—",
+        "数据集排序 (ADO数据集排序)",
+        "数据集排序 (内存表数据集排序)",
+        "数据集过滤 (数据集过滤)",
+        "数据打印 (根据网格形式打印报表)",
+        "功能设置 (设置网络功能选项) [设置分组查询 (可以对网格进行分组查询), 分组全部展开/收缩 (分组全部展开/收缩), "
+        "设置筛选功能 (可以对网格按列进行筛选操作), 设置自动检索功能 (可以对网格中的数据进行检索), "
+        "设置多列排序功能 (设置后可以用[Shift+点击标题栏]实现多列排序), 显示记录指示器 (显示记录指示器), "
+        "显示网格脚注摘要 (显示网格脚注摘要), 设置列锁定功能 (将网格中第一列或最后一列锁定) [左边列锁定 (左边一列锁定), "
+        "右边列锁定 (右边一列锁定), —, 左右边列锁定 (左右边列锁定)], —, 载入全部数据 (载入全部数据), —, "
+        "恢复默认设置 (恢复默认设置)]",
+        "数据导出 [另存为Excel文件 (保存为Excel文件), 另存为HTML文件 (保存为HTML文件), 另存为XML文件 (另存为XML文件), "
+        "另存为文本文件 (另存为文本文件), —, 导出为其他格式... (导出为其他格式...)]",
+    };
+    EXPECT_EQ(entries(menu), expected);
+    EXPECT_EQ(menu->action(GridMenu::Copy)->shortcut(), QKeySequence("Ctrl+C"));
+}
+
+TEST_F(GridMenuTest, ShowsTheEntriesThatFitTheGridsDataSet)
+{
+    openOn(window->grid1);  // a memory table
+    EXPECT_TRUE(menu->action(GridMenu::SortMemory)->isVisible());
+    EXPECT_FALSE(menu->action(GridMenu::SortDatabase)->isVisible());
+    EXPECT_FALSE(menu->action(GridMenu::Filter)->isVisible());
+    EXPECT_TRUE(menu->exportMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(menu->action(GridMenu::Print)->isVisible());
+    menu->close();
+
+    Program::instance().permissions.gridExport = false;
+    Program::instance().permissions.gridPrint = false;
+    db::DataSet closed;
+    window->grid2->setDataSource(&closed);
+    openOn(window->grid2);
+    EXPECT_FALSE(menu->action(GridMenu::SortMemory)->isVisible());
+    EXPECT_FALSE(menu->action(GridMenu::SortDatabase)->isVisible());
+    EXPECT_FALSE(menu->exportMenu()->menuAction()->isVisible());
+    EXPECT_FALSE(menu->action(GridMenu::Print)->isVisible());
+    menu->close();
+    window->grid2->setDataSource(nullptr);
+}
+
+TEST_F(GridMenuTest, TicksFollowTheGridAndTheBuiltInSwitchesWork)
+{
+    openOn(window->grid1);
+    EXPECT_FALSE(menu->action(GridMenu::RecordIndicator)->isChecked());
+    choose("显示记录指示器");
+    EXPECT_TRUE(window->grid1->isRecordIndicatorVisible());
+    choose("设置自动检索功能");
+    EXPECT_TRUE(window->grid1->incrementalSearch());
+
+    openOn(window->grid2);  // ticks are the other grid's
+    EXPECT_FALSE(menu->action(GridMenu::RecordIndicator)->isChecked());
+    EXPECT_FALSE(menu->action(GridMenu::IncrementalSearch)->isChecked());
+    menu->close();
+    openOn(window->grid1);
+    EXPECT_TRUE(menu->action(GridMenu::RecordIndicator)->isChecked());
+    EXPECT_TRUE(menu->action(GridMenu::IncrementalSearch)->isChecked());
+    EXPECT_FALSE(menu->action(GridMenu::GroupPanel)->isEnabled());  // not built yet
+}
+
+TEST_F(GridMenuTest, AlternatesTheGroupCaptionWhileTheGroupPanelShows)
+{
+    openOn(window->grid1);
+    EXPECT_FALSE(menu->action(GridMenu::ExpandCollapseGroups)->isVisible());
+    menu->close();
+    window->grid1->setGroupPanelVisible(true);
+    QStringList captions;
+    for (int i = 0; i < 3; ++i) {
+        openOn(window->grid1);
+        EXPECT_TRUE(menu->action(GridMenu::ExpandCollapseGroups)->isVisible());
+        captions << menu->action(GridMenu::ExpandCollapseGroups)->text();
+        menu->close();
+    }
+    EXPECT_EQ(captions, (QStringList{"分组全部展开", "分组全部收缩", "分组全部展开"}));
+    EXPECT_EQ(menu->action(GridMenu::ExpandCollapseGroups)->statusTip(), "分组全部展开");
+}
+
+TEST_F(GridMenuTest, EditsTheFocusedEditor)
+{
+    auto *edit = new QLineEdit("甲乙丙", window.get());
+    edit->show();
+    window->activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    openOn(window->grid1);
+    edit->setFocus();  // the right click moved the focus to the grid
+    choose("全选");
+    EXPECT_EQ(edit->selectedText(), "甲乙丙");
+    openOn(window->grid1);
+    edit->setFocus();
+    choose("剪切");
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "甲乙丙");
+    openOn(window->grid1);
+    edit->setFocus();
+    choose("粘贴");
+    EXPECT_EQ(edit->text(), "甲乙丙");
+    edit->setSelection(0, 1);
+    openOn(window->grid1);
+    edit->setFocus();
+    choose("删除");
+    EXPECT_EQ(edit->text(), "乙丙");
+    openOn(window->grid1);
+    edit->setFocus();
+    choose("撤消");
+    EXPECT_EQ(edit->text(), "甲乙丙");
+}
+
+TEST_F(GridMenuTest, CopiesAndSelectsTheGridsRows)
+{
+    window->activateWindow();
+    DataGrid *grid = window->grid2;
+    grid->view()->setFocus();
+    openOn(grid);
+    choose("全选");
+    EXPECT_EQ(grid->selectedRows(), (QList<int>{0, 1, 2}));
+    grid->moveColumn(1, 0);
+    openOn(grid);
+    choose("复制");
+    EXPECT_EQ(QApplication::clipboard()->text(), "0\tU00000\n1\tU00001\n2\tU00002");
+}
+
+TEST_F(GridMenuTest, HeaderMenuWorksOnTheClickedColumn)
+{
+    DataGrid *grid = window->grid1;
+    QMenu *header = openHeaderMenu(grid, 1);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(byText(header, "升序排序")->isVisible());  // load all records is off
+    EXPECT_FALSE(byText(header, "降序排序")->isVisible());
+    QStringList captions;
+    for (QAction *a : header->actions())
+        captions << (a->isSeparator() ? "—" : a->text());
+    EXPECT_EQ(captions, (QStringList{"升序排序", "降序排序", "—", "根据该列分组", "移去该列", "列选择器...", "—",
+                                     "记录对齐方式", "标题对齐方式", "增加列宽", "最适当的列宽", "—",
+                                     "最适当的列宽(全部列)"}));
+    EXPECT_TRUE(byText(header->actions()[7]->menu(), "左对齐")->isChecked());
+    byText(header, "增加列宽")->trigger();
+    EXPECT_EQ(grid->columnWidth(1), 110);
+    byText(header->actions()[7]->menu(), "居中对齐")->trigger();
+    EXPECT_EQ(grid->columnAlignment(1), Qt::AlignHCenter);
+    byText(header->actions()[8]->menu(), "右对齐")->trigger();
+    EXPECT_EQ(grid->headerAlignment(1), Qt::AlignRight);
+    byText(header, "列选择器...")->trigger();
+    EXPECT_TRUE(grid->isColumnChooserVisible());
+    byText(header, "移去该列")->trigger();
+    EXPECT_FALSE(grid->isColumnVisible(1));
+    header->close();
+
+    grid->setLoadAllRecords(true);
+    header = openHeaderMenu(grid, 4);
+    EXPECT_TRUE(byText(header, "升序排序")->isVisible());
+    EXPECT_TRUE(byText(header, "列选择器...")->isChecked());
+    EXPECT_TRUE(byText(header->actions()[7]->menu(), "右对齐")->isChecked());  // a number column
+    header->close();
+}
+
+TEST_F(GridMenuTest, RestoresTheDefaultLayout)
+{
+    DataGrid *grid = window->grid1;
+    const GridLayout designed = grid->layout();
+    grid->moveColumn(3, 0);
+    grid->setColumnWidth(1, 222);
+    grid->setColumnVisible(0, false);
+    grid->setRecordIndicatorVisible(true);
+    openOn(grid);
+    choose("恢复默认设置");
+    EXPECT_EQ(grid->layout(), designed);
+    openOn(grid);
+    EXPECT_FALSE(menu->action(GridMenu::RecordIndicator)->isChecked());
+    menu->close();
+
+    // Without a default layout file nothing changes.
+    QFile::remove(defaultFileOf("w_Test_Manage1"));
+    grid->setColumnWidth(1, 99);
+    openOn(grid);
+    choose("恢复默认设置");
+    EXPECT_EQ(grid->columnWidth(1), 99);
+}
