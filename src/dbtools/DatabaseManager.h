@@ -45,8 +45,6 @@ public:
     void run(const QStringList &names, const QList<bool> &ticked,
              const std::function<std::unique_ptr<WaitWindow>()> &openGauge);
 
-    db::Connection &target() { return m_target; }
-
 private:
     ConnectOutcome connect(const QString &connectionString, ManagerBox focusOnFailure);
 

@@ -95,8 +95,6 @@ public:
     static QString logFileFor(const QString &logFile, const QString &database);
     static QString backupFileFor(const QString &backupFile, const QString &device);
 
-    db::Connection &serverConnection() { return m_server; }
-
 private:
     QString adminOnMaster() const;
     QString adminOnDatabase() const;
