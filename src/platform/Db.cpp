@@ -114,18 +114,76 @@ const bool registered = [] {
     return true;
 }();
 
+#if defined(__GLIBC__)
+// Without TZ, glibc looks at /etc/localtime again (a stat of the file) on every local
+// time conversion, and each date read or written here makes several: that was half the
+// work of a table copy. Naming the same file in TZ keeps the zone and reads it once.
+const bool localZonePinned = [] {
+    if (qEnvironmentVariableIsSet("TZ"))
+        return false;
+    qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+#endif
+
 }  // namespace
 
 // ---- text forms ---------------------------------------------------------------------
 
+namespace {
+
+// Digits written by hand: a table copy formats a date for every date it writes, and
+// QDate::toString with a format is many times slower.
+void putDigits(QChar *&out, int value, int count)
+{
+    for (int k = count - 1; k >= 0; --k) {
+        out[k] = QChar(u'0' + value % 10);
+        value /= 10;
+    }
+    out += count;
+}
+
+void putTime(QChar *&out, const QTime &t)
+{
+    putDigits(out, t.hour(), 2);
+    *out++ = u':';
+    putDigits(out, t.minute(), 2);
+    *out++ = u':';
+    putDigits(out, t.second(), 2);
+    if (t.msec()) {
+        *out++ = u'.';
+        putDigits(out, t.msec(), 3);
+    }
+}
+
+}  // namespace
+
 QString timeText(const QTime &t)
 {
-    return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
+    if (!t.isValid())
+        return {};
+    QString text(t.msec() ? 12 : 8, Qt::Uninitialized);
+    QChar *out = text.data();
+    putTime(out, t);
+    return text;
 }
 
 QString dateTimeText(const QDateTime &value)
 {
-    return value.date().toString(QStringLiteral("yyyy-MM-dd")) + ' ' + timeText(value.time());
+    const QDate date = value.date();
+    const QTime time = value.time();
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd")) + ' ' + timeText(time);
+    QString text(time.msec() ? 23 : 19, Qt::Uninitialized);
+    QChar *out = text.data();
+    putDigits(out, date.year(), 4);
+    *out++ = u'-';
+    putDigits(out, date.month(), 2);
+    *out++ = u'-';
+    putDigits(out, date.day(), 2);
+    *out++ = u' ';
+    putTime(out, time);
+    return text;
 }
 
 namespace {

@@ -898,6 +898,38 @@ PgConnection &pgOf(Connection &connection)
     return *engine;
 }
 
+// One value of a COPY row in text form: \N for NULL, bytea as hex, backslash escapes.
+void appendCopyValue(const QVariant &v, QByteArray &line)
+{
+    QByteArray raw;
+    int format = 0;
+    if (!paramValue(v, TextOid, raw, format)) {
+        line += "\\N";
+        return;
+    }
+    if (v.typeId() == QMetaType::QByteArray) {
+        line += "\\\\x" + raw.toHex();
+        return;
+    }
+    // runs without a special character go in whole
+    const char *data = raw.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char *escaped = nullptr;
+        switch (data[i]) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
+        }
+        line.append(data + start, i - start);
+        line += escaped;
+        start = i + 1;
+    }
+    line.append(data + start, raw.size() - start);
+}
+
 }  // namespace
 
 std::unique_ptr<EngineConnection> openPostgres(const connstr::Settings &settings)
@@ -960,28 +992,7 @@ qint64 pgCopyRows(Connection &connection, const QString &table, const QStringLis
     Result r(PQexec(engine.conn(), sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN)
         throw Error(trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(engine.conn())));
-    // text format: tab between values, \N for NULL, backslash escapes
-    auto escape = [](const QVariant &v, QByteArray &line) {
-        QByteArray raw;
-        int format = 0;
-        if (!paramValue(v, TextOid, raw, format)) {
-            line += "\\N";
-            return;
-        }
-        if (v.typeId() == QMetaType::QByteArray) {
-            line += "\\\\x" + raw.toHex();
-            return;
-        }
-        for (char c : raw) {
-            switch (c) {
-            case '\\': line += "\\\\"; break;
-            case '\t': line += "\\t"; break;
-            case '\n': line += "\\n"; break;
-            case '\r': line += "\\r"; break;
-            default: line += c;
-            }
-        }
-    };
+    const auto escape = appendCopyValue;
     QByteArray chunk;
     bool failed = false;
     for (const auto &row : rows) {
@@ -1007,6 +1018,102 @@ qint64 pgCopyRows(Connection &connection, const QString &table, const QStringLis
     }
     return QByteArray(PQcmdTuples(end.get())).toLongLong();
 }
+
+struct PgCopyIn::Private {
+    std::weak_ptr<Shared> shared;
+    PgConnection *engine = nullptr;
+    QByteArray buffer;
+    QString failure;  // the client side's own trouble while sending
+    bool open = false;
+
+    PGconn *conn() const
+    {
+        auto live = shared.lock();
+        if (!live)
+            throw Error(QStringLiteral("数据库连接已关闭。"));
+        return live->conn;
+    }
+    void send()
+    {
+        if (failure.isEmpty() && PQputCopyData(conn(), buffer.constData(), int(buffer.size())) != 1)
+            failure = trimmedError(PQerrorMessage(conn()));
+        buffer.clear();
+    }
+    // Ends the COPY and collects the server's answer: the rows loaded, or its error text.
+    qint64 end(const char *abandon, QString *error)
+    {
+        open = false;
+        PGconn *c = conn();
+        PQputCopyEnd(c, abandon);
+        qint64 rows = 0;
+        while (Result r{PQgetResult(c)}) {
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+                rows = QByteArray(PQcmdTuples(r.get())).toLongLong();
+            else if (error && error->isEmpty())
+                *error = trimmedError(PQresultErrorMessage(r.get()));
+        }
+        engine->noteTransaction();
+        return rows;
+    }
+};
+
+PgCopyIn::PgCopyIn(Connection &connection, const QString &table, const QStringList &columns)
+    : d(std::make_unique<Private>())
+{
+    PgConnection &engine = pgOf(connection);
+    QStringList names;
+    for (const QString &column : columns)
+        names.append(engine.quoteIdentifier(column));
+    const QString sql = "COPY " + tableNameForSql(engine, table) + " (" + names.join(',') + ") FROM STDIN";
+    engine.settle();
+    Result r(PQexec(engine.conn(), sql.toUtf8().constData()));
+    engine.noteTransaction();
+    if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN)
+        throw Error(trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(engine.conn())));
+    d->shared = engine.shared();
+    d->engine = &engine;
+    d->open = true;
+    d->buffer.reserve(64 * 1024 + 4096);
+}
+
+PgCopyIn::~PgCopyIn()
+{
+    if (d->open) {
+        try {
+            d->end("abandoned", nullptr);
+        } catch (const Error &) {
+        }
+    }
+}
+
+void PgCopyIn::addRow(const std::vector<QVariant> &values)
+{
+    if (!d->open)
+        throw Error(QStringLiteral("COPY 已经结束。"));
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            d->buffer += '\t';
+        appendCopyValue(values[i], d->buffer);
+    }
+    d->buffer += '\n';
+    if (d->buffer.size() >= 64 * 1024)
+        d->send();
+}
+
+qint64 PgCopyIn::finish()
+{
+    if (!d->open)
+        throw Error(QStringLiteral("COPY 已经结束。"));
+    if (!d->buffer.isEmpty())
+        d->send();
+    const QString failure = d->failure;
+    QString error;
+    const qint64 rows = d->end(failure.isEmpty() ? nullptr : "abandoned", &error);
+    if (!error.isEmpty())
+        throw Error(error);
+    if (!failure.isEmpty())
+        throw Error(failure);
+    return rows;
 
 QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password)
 {

@@ -4,6 +4,8 @@
 
 #include "platform/DbEngine.h"
 
+#include <memory>
+
 namespace db {
 
 // The column kind of a PostgreSQL type OID with its type modifier (sizes, precision).
@@ -13,6 +15,27 @@ FieldKind pgKindFromType(unsigned int typeOid, int typmod, int *size = nullptr);
 // named columns of table. Returns the number of rows loaded. PostgreSQL only.
 qint64 pgCopyRows(Connection &connection, const QString &table, const QStringList &columns,
                   const std::vector<std::vector<QVariant>> &rows);
+
+// COPY FROM STDIN that sends rows as they are added, so that the server loads them while
+// the caller reads the next ones. Values as for pgCopyRows. finish() ends it and returns
+// the rows loaded, or throws the server's text when it refused one (then none of this
+// COPY stays, and inside a transaction the transaction is aborted as by any failed
+// statement). Destroyed unfinished, the COPY is abandoned. While it is open the
+// connection runs nothing else. PostgreSQL only.
+class PgCopyIn {
+public:
+    PgCopyIn(Connection &connection, const QString &table, const QStringList &columns);
+    ~PgCopyIn();
+    PgCopyIn(const PgCopyIn &) = delete;
+    PgCopyIn &operator=(const PgCopyIn &) = delete;
+
+    void addRow(const std::vector<QVariant> &values);
+    qint64 finish();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The password of a login as the server stores it (SCRAM or MD5, as the server's
 // password_encryption says), computed here, so that the clear password never reaches

@@ -1,5 +1,7 @@
 #include "platform/SqlText.h"
 
+#include <unordered_map>
+
 namespace db::sqltext {
 
 namespace {
@@ -102,6 +104,7 @@ Translated translate(const QString &sql, Dialect dialect, bool parameters)
 {
     Translated result;
     result.text.reserve(sql.size() + 8);
+    std::unordered_map<QString, qsizetype> seen;  // folded name -> index in names
     const Scanner scanner(sql, dialect);
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -132,17 +135,12 @@ Translated translate(const QString &sql, Dialect dialect, bool parameters)
             while (j < n && isNameChar(sql.at(j)))
                 ++j;
             const QString name = sql.mid(i + 1, j - i - 1);
-            qsizetype index = -1;
-            for (qsizetype k = 0; k < result.names.size(); ++k) {
-                if (result.names.at(k).compare(name, Qt::CaseInsensitive) == 0) {
-                    index = k;
-                    break;
-                }
-            }
-            if (index < 0) {
+            // looked up by folded case: statements of thousands of parameters (the
+            // table copy's multi-row inserts) must not cost a comparison per pair
+            auto [found, added] = seen.try_emplace(name.toCaseFolded(), result.names.size());
+            if (added)
                 result.names.append(name);
-                index = result.names.size() - 1;
-            }
+            const qsizetype index = found->second;
             result.text += (dialect == Dialect::Sqlite ? QLatin1Char('?') : QLatin1Char('$'));
             result.text += QString::number(index + 1);
             i = j;

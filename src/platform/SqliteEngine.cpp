@@ -565,7 +565,8 @@ public:
         sqlite3 *db = liveHandle(*m_lease);
         if (index < 0 || index >= m_lease->names.size())
             throw Error(QStringLiteral("参数序号 %1 超出范围。").arg(index));
-        sqlite3_reset(m_lease->stmt);
+        if (sqlite3_stmt_busy(m_lease->stmt))  // a reset per value costs when rows are many
+            sqlite3_reset(m_lease->stmt);
         if (bindValue(m_lease->stmt, index + 1, value, m_lease->targets[size_t(index)]) != SQLITE_OK)
             fail(db);
     }
@@ -946,6 +947,9 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create)
         // The key is only checked when the file is first read: read now, so that a
         // wrong password or a file that is no database fails here.
         execOn(db, "select count(*) from sqlite_master");
+        // 32 MB of pages instead of 2: filling a big table (a copy, an import) otherwise
+        // writes and re-reads its index pages over and over, each time through the cipher
+        execOn(db, "PRAGMA cache_size = -32768");
     } catch (...) {
         sqlite3_close_v2(db);
         throw;

@@ -1,0 +1,425 @@
+// Speed of the table copy on an account of about a million rows, beside each engine's
+// own bulk path measured in the same run:
+//   import  SQLCipher file -> SQLCipher file   vs  INSERT ... SELECT from the ATTACHed file
+//   import  SQLCipher file -> PostgreSQL       vs  COPY FROM a server-side file
+//   backup  PostgreSQL -> SQLCipher file       vs  COPY TO a server-side file and
+//                                                  INSERT ... SELECT into a SQLCipher file
+// The PostgreSQL server comes from CONSOLE_TEST_PG_* (scripts/pg-start writes them; the
+// server must be local, as COPY reads and writes files in its data folder).
+//
+// Usage: bench_table_copy [ROWS [sqlite]]
+//   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
+//   two SQLCipher files (no server needed).
+
+#include "accounts/TableCopy.h"
+#include "core/Schema.h"
+#include "core/SchemaInstall.h"
+#include "core/TableLists.h"
+#include "platform/Db.h"
+#include "platform/UiServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <random>
+
+namespace {
+
+const QString kKey = QStringLiteral("bench-key");
+
+// Messages are printed (a copy of generated rows should show none); windows are silent.
+class BenchUi : public UiServices {
+public:
+    int messages = 0;
+    int showMessage(const QString &text, int, const QString &) override
+    {
+        if (++messages <= 5)
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return Ok;
+    }
+    QString getOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString getSaveFileName(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    bool printerSetup() override { return false; }
+    bool openUrl(const QString &) override { return false; }
+    int startProgram(const QString &) override { return 2; }
+    std::optional<QString> askOperatorPassword() override { return std::nullopt; }
+    std::unique_ptr<WaitWindow> openWaitWindow(WaitKind) override { return nullptr; }
+    void processEvents() override { QCoreApplication::processEvents(); }
+};
+
+class SilentWindow : public WaitWindow {
+public:
+    void setText(int, const QString &) override {}
+    void setRange(int, int) override {}
+    void setValue(int level, int value) override { m_value[level] = value; }
+    int value(int level) const override { return m_value[level]; }
+    void showSecondLevel() override {}
+    void repaint() override { ++repaints; }
+    int repaints = 0;
+
+private:
+    int m_value[2] = {0, 0};
+};
+
+struct PgServer {
+    QString host = qEnvironmentVariable("CONSOLE_TEST_PG_HOST");
+    QString port = qEnvironmentVariable("CONSOLE_TEST_PG_PORT");
+    QString user = qEnvironmentVariable("CONSOLE_TEST_PG_USER");
+    QString password = qEnvironmentVariable("CONSOLE_TEST_PG_PASSWORD");
+    QString dataFolder = qEnvironmentVariable("CONSOLE_TEST_PG_DATA");
+
+    QString connectionString(const QString &database) const
+    {
+        return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + user + ";Password=" + password
+            + ";Initial Catalog=" + database + ";Data Source=" + host + "," + port
+            + ";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096";
+    }
+};
+
+QString sqliteConnectionString(const QString &path)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path
+        + ";Persist Security Info=True;Jet OLEDB:Database Password=" + kKey;
+}
+
+// Share of the rows per document table; the code and master tables get a few each.
+const std::map<QString, double> &documentShares()
+{
+    static const std::map<QString, double> shares = {
+        {"m_mxk", .20},        {"fpk", .12},          {"m_ydmxk", .12},     {"m_tjmxk", .10},
+        {"syslog", .10},       {"cw_client_account", .08}, {"m_cwmxk", .06}, {"m_ylykd", .04},
+        {"m_yhjhmxd", .03},    {"cw_server_account", .03}, {"yw_server_account", .02},
+        {"gcjl", .02},         {"m_mxzlk", .02},      {"fpzlk", .02},       {"m_sfmd", .01},
+        {"m_pdb", .01},        {"m_client_salemxk", .01}, {"m_user_arc", .005}, {"m_cwylykd", .005},
+    };
+    return shares;
+}
+
+int rowsFor(const QString &table, qint64 total)
+{
+    auto found = documentShares().find(table);
+    if (found != documentShares().end())
+        return int(double(total) * found->second);
+    if (table.startsWith("info_") || table.startsWith("m_"))
+        return 300;
+    return 20;
+}
+
+QString base36(qint64 n, int width)
+{
+    QString text = QString::number(n, 36).toUpper();
+    return text.rightJustified(width, '0').right(std::max(width, 1));
+}
+
+// Values that look like an account's: texts of mixed Chinese and Latin letters, money,
+// dates of a few business years; key columns are made unique from the row number.
+class RowMaker {
+public:
+    QVariant value(const schema::Column &column, qint64 row, bool key)
+    {
+        using schema::Type;
+        const int length = column.length > 0 ? column.length : 20;
+        if (key) {
+            switch (column.type) {
+            case Type::Char:
+            case Type::VarChar:
+            case Type::Memo:
+                return base36(row, std::min(length, 8));
+            case Type::Currency:
+                return QVariant::fromValue(db::Currency::fromScaled(row * 100));
+            case Type::DateTime:
+                return QDateTime(QDate(2003, 1, 1), QTime(0, 0)).addSecs(row);
+            default:
+                return int(row + 1);
+            }
+        }
+        const std::uint32_t r = m_random();
+        if (!column.notNull && column.type == Type::DateTime && r % 20 == 0)
+            return {};
+        switch (column.type) {
+        case Type::Char:
+            return base36(r % 1000000, length);
+        case Type::VarChar:
+        case Type::Memo: {
+            if (r % 10 == 0)
+                return QString();
+            static const QString pool = QStringLiteral("摩托车销售公司有限责任嘉陵建设钱江轻骑ABCDEFGHJK0123456789");
+            const int size = 1 + int(r / 16 % std::uint32_t(std::min(length, 24)));
+            QString text;
+            text.reserve(size);
+            for (int i = 0; i < size; ++i)
+                text += pool[qsizetype(((r >> (i % 16)) + std::uint32_t(i * 7)) % std::uint32_t(pool.size()))];
+            return text;
+        }
+        case Type::SmallInt:
+            return int(r % 100);
+        case Type::Int:
+            return int(r % 100000);
+        case Type::Currency:
+            return QVariant::fromValue(db::Currency::fromScaled(qint64(r % 5000000) * 100));
+        case Type::DateTime:
+            return QDateTime(QDate(2003, 1, 1).addDays(r % 1000), QTime(0, 0).addSecs(int(r % 86400)));
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::mt19937 m_random{20040305};
+};
+
+qint64 fillAccount(db::Connection &connection, qint64 total)
+{
+    RowMaker maker;
+    qint64 rows = 0;
+    for (const QString &name : tables::accountTables()) {
+        const schema::Table *table = schema::Schema::business().table(name);
+        if (!table)
+            throw Error("no table " + name + " in the business schema");
+        QStringList keyColumns = table->primaryKey;
+        for (const QStringList &unique : table->uniqueKeys)
+            keyColumns += unique;
+        QStringList names;
+        QStringList parameters;
+        for (const schema::Column &column : table->columns) {
+            names << column.name;
+            parameters << ":" + column.name;
+        }
+        connection.beginTransaction();
+        auto insert = connection.prepare("insert into " + name + " (" + names.join(',') + ") values ("
+                                         + parameters.join(',') + ")");
+        const int count = rowsFor(name, total);
+        for (int row = 0; row < count; ++row) {
+            for (size_t index = 0; index < table->columns.size(); ++index) {
+                const schema::Column &column = table->columns[index];
+                insert->bind(int(index), maker.value(column, row, keyColumns.contains(column.name)));
+            }
+            insert->execute();
+        }
+        insert.reset();
+        connection.commit();
+        rows += count;
+    }
+    return rows;
+}
+
+void newSqliteAccount(db::Connection &connection, const QString &path)
+{
+    QFile::remove(path);
+    db::sqlite::createFile(path, kKey);
+    connection.open(sqliteConnectionString(path));
+    schema::createTables(connection, schema::Schema::business());
+}
+
+void newPgAccount(const PgServer &pg, db::Connection &connection, const QString &database)
+{
+    db::Connection server(pg.connectionString("postgres"));
+    server.open();
+    server.execute("drop database if exists " + database);
+    server.execute("create database " + database);
+    server.close();
+    connection.open(pg.connectionString(database));
+    schema::createTables(connection, schema::Schema::business());
+}
+
+void dropPgDatabase(const PgServer &pg, const QString &database)
+{
+    db::Connection server(pg.connectionString("postgres"));
+    server.open();
+    server.execute("drop database if exists " + database);
+}
+
+qint64 countRows(db::Connection &connection)
+{
+    qint64 rows = 0;
+    for (const QString &table : tables::accountTables()) {
+        auto cursor = connection.query("select count(*) from " + table);
+        cursor->next();
+        rows += cursor->value(0).toLongLong();
+    }
+    return rows;
+}
+
+struct Result {
+    QString what;
+    qint64 rows = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;  // of this process only (not the server's)
+    double rate() const { return seconds > 0 ? double(rows) / seconds : 0; }
+};
+
+// Wall and processor time of one measurement.
+class Stopwatch {
+public:
+    Stopwatch() : m_cpu(std::clock()) { m_wall.start(); }
+    Result result(const QString &what, qint64 rows) const
+    {
+        return {what, rows, double(m_wall.nsecsElapsed()) / 1e9, double(std::clock() - m_cpu) / CLOCKS_PER_SEC};
+    }
+
+private:
+    QElapsedTimer m_wall;
+    std::clock_t m_cpu;
+};
+
+void print(const Result &result, const Result *reference = nullptr)
+{
+    std::printf("  %-40s %9lld rows %7.2f s (cpu %6.2f s) %9.0f rows/s", qPrintable(result.what), result.rows,
+                result.seconds, result.cpuSeconds, result.rate());
+    if (reference && reference->rate() > 0)
+        std::printf("   %.2f of %s", result.rate() / reference->rate(), qPrintable(reference->what));
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination, CopyMember member)
+{
+    SilentWindow window;
+    TableCopy copy(source, destination, member);
+    Stopwatch watch;
+    copy.run(tables::accountTables(), window);
+    return watch.result(what, copy.rowCounter());
+}
+
+// The fastest way SQLite fills a file from another: INSERT ... SELECT from the ATTACHed
+// source, one transaction per table as the table copy does.
+Result sqliteBulk(const QString &what, db::Connection &destination, const QString &sourcePath)
+{
+    Stopwatch watch;
+    destination.execute("attach database " + destination.quoteLiteral(sourcePath) + " as bulk_source key "
+                        + destination.quoteLiteral(kKey));
+    for (const QString &table : tables::accountTables()) {
+        destination.beginTransaction();
+        destination.execute("delete from main." + table);
+        destination.execute("insert into main." + table + " select * from bulk_source." + table);
+        destination.commit();
+    }
+    destination.execute("detach database bulk_source");
+    Result result = watch.result(what, 0);
+    result.rows = countRows(destination);
+    return result;
+}
+
+// In the server's data folder, which the server can write whatever user it runs as.
+QString copyFile(const QString &table)
+{
+    return QDir(qEnvironmentVariable("CONSOLE_TEST_PG_DATA")).filePath("bench_table_copy_" + table + ".copy");
+}
+
+Result pgCopyOut(const QString &what, db::Connection &source)
+{
+    Stopwatch watch;
+    qint64 rows = 0;
+    for (const QString &table : tables::accountTables())
+        rows += source.execute("copy " + table + " to " + source.quoteLiteral(copyFile(table)));
+    return watch.result(what, rows);
+}
+
+Result pgCopyIn(const QString &what, db::Connection &destination)
+{
+    Stopwatch watch;
+    qint64 rows = 0;
+    for (const QString &table : tables::accountTables()) {
+        destination.beginTransaction();
+        destination.execute("delete from " + table);
+        rows += destination.execute("copy " + table + " from " + destination.quoteLiteral(copyFile(table)));
+        destination.commit();
+    }
+    return watch.result(what, rows);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    BenchUi ui;
+    setUi(&ui);
+    const qint64 total = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const bool sqliteOnly = argc > 2 && QByteArray(argv[2]) == "sqlite";
+    PgServer pg;
+    if (!sqliteOnly && (pg.host.isEmpty() || pg.dataFolder.isEmpty())) {
+        std::fprintf(stderr, "CONSOLE_TEST_PG_* are not set: start a server with scripts/pg-start and source its env\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    const QString pgAccount = "bench_account_" + suffix;
+    const QString pgBulk = "bench_bulk_" + suffix;
+
+    try {
+        // The account: a SQLCipher file filled with generated rows.
+        const QString accountPath = dir.filePath("account.mdb");
+        db::Connection account;
+        QElapsedTimer timer;
+        timer.start();
+        newSqliteAccount(account, accountPath);
+        const qint64 accountRows = fillAccount(account, total);
+        std::printf("account: %lld rows in %lld tables, %.1f MB SQLCipher file, filled in %.1f s\n",
+                    accountRows, qlonglong(tables::accountTables().size()),
+                    double(QFileInfo(accountPath).size()) / 1e6, double(timer.nsecsElapsed()) / 1e9);
+
+        std::printf("import, SQLCipher file -> SQLCipher file\n");
+        db::Connection bulkFile;
+        newSqliteAccount(bulkFile, dir.filePath("bulk.mdb"));
+        const Result sqliteReference = sqliteBulk("SQLite INSERT ... SELECT (ATTACH)", bulkFile, accountPath);
+        bulkFile.close();
+        db::Connection importFile;
+        newSqliteAccount(importFile, dir.filePath("import.mdb"));
+        const Result importSqlite = tableCopy("table copy, import member", account, importFile, CopyMember::Import);
+        importFile.close();
+        print(sqliteReference);
+        print(importSqlite, &sqliteReference);
+        if (sqliteOnly)
+            return ui.messages > 0 ? 1 : 0;
+
+        std::printf("import, SQLCipher file -> PostgreSQL\n");
+        db::Connection server;
+        newPgAccount(pg, server, pgAccount);
+        const Result importPg = tableCopy("table copy, import member", account, server, CopyMember::Import);
+        const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
+        db::Connection bulkServer;
+        newPgAccount(pg, bulkServer, pgBulk);
+        const Result copyIn = pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
+        bulkServer.close();
+        print(copyIn);
+        print(importPg, &copyIn);
+
+        std::printf("backup, PostgreSQL -> SQLCipher file\n");
+        db::Connection backupFile;
+        newSqliteAccount(backupFile, dir.filePath("backup.bck"));
+        const Result backup = tableCopy("table copy, backup member", server, backupFile, CopyMember::Backup);
+        backupFile.close();
+        print(copyOut);
+        print(sqliteReference);
+        print(backup, &sqliteReference);
+        std::printf("  (COPY TO, then INSERT ... SELECT: %.0f rows/s; the backup reaches %.2f of it)\n",
+                    1.0 / (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()),
+                    backup.rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));
+
+        server.close();
+        account.close();
+        for (const QString &table : tables::accountTables())
+            QFile::remove(copyFile(table));
+        dropPgDatabase(pg, pgAccount);
+        dropPgDatabase(pg, pgBulk);
+        if (ui.messages > 0) {
+            std::fprintf(stderr, "%d messages during the copies\n", ui.messages);
+            return 1;
+        }
+    } catch (const Error &e) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+    setUi(nullptr);
+    return 0;
+}

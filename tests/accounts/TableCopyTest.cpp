@@ -1,0 +1,521 @@
+#include "accounts/TableCopy.h"
+
+#include "support/ScriptedUi.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <memory>
+
+using db::Connection;
+
+namespace {
+
+const QString kKey = QStringLiteral("copy-test-key");
+
+enum class Kind { Sqlite, Postgres };
+
+QString kindName(Kind kind)
+{
+    return kind == Kind::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A fresh database of either engine, open.
+class Database {
+public:
+    Database(Kind kind, const TempDir &dir, const QString &name) : m_kind(kind)
+    {
+        if (kind == Kind::Sqlite) {
+            const QString path = dir.file(name + ".mdb");
+            db::sqlite::createFile(path, kKey);
+            m_connection.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path
+                              + ";Persist Security Info=True;Jet OLEDB:Database Password=" + kKey);
+        } else {
+            const PgServer *pg = requirePg();
+            const QString database = createPgDatabase(name);
+            m_connection.open("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + pg->user
+                              + ";Password=" + pg->password + ";Initial Catalog=" + database
+                              + ";Data Source=" + pg->dataSource()
+                              + ";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096");
+        }
+    }
+    Connection &connection() { return m_connection; }
+    Kind kind() const { return m_kind; }
+
+    // Column types written once for both engines.
+    QString type(const QString &generic) const
+    {
+        if (m_kind == Kind::Sqlite)
+            return generic;
+        if (generic == "DATETIME")
+            return "TIMESTAMP";
+        if (generic == "DOUBLE")
+            return "DOUBLE PRECISION";
+        if (generic == "BLOB")
+            return "BYTEA";
+        if (generic == "CURRENCY")
+            return "NUMERIC(19,4)";
+        return generic;
+    }
+    void exec(const QString &sql) { m_connection.execute(sql); }
+    void create(const QString &table, const QStringList &columns)
+    {
+        QStringList defs;
+        for (const QString &column : columns) {
+            QStringList parts = column.split(' ');
+            parts[1] = type(parts[1]);
+            defs << parts.join(' ');
+        }
+        exec("create table " + table + " (" + defs.join(", ") + ")");
+    }
+    void fill(const QString &table, int rows, int first = 1)
+    {
+        m_connection.beginTransaction();
+        for (int row = first; row < first + rows; ++row) {
+            db::Params params;
+            params.set("n", row);
+            m_connection.execute("insert into " + table + " (n) values (:n)", params);
+        }
+        m_connection.commit();
+    }
+    std::vector<std::vector<QVariant>> rows(const QString &sql)
+    {
+        std::vector<std::vector<QVariant>> result;
+        auto cursor = m_connection.query(sql);
+        while (cursor->next()) {
+            std::vector<QVariant> row;
+            for (size_t column = 0; column < cursor->fields().size(); ++column)
+                row.push_back(cursor->value(int(column)));
+            result.push_back(row);
+        }
+        return result;
+    }
+    qlonglong count(const QString &table)
+    {
+        return rows("select count(*) from " + table).at(0).at(0).toLongLong();
+    }
+    QList<int> numbers(const QString &table)
+    {
+        QList<int> result;
+        for (const auto &row : rows("select n from " + table + " order by n"))
+            result << row.at(0).toInt();
+        return result;
+    }
+
+private:
+    Kind m_kind;
+    Connection m_connection;
+};
+
+QList<int> range(int first, int last, QList<int> without = {})
+{
+    QList<int> result;
+    for (int n = first; n <= last; ++n)
+        if (!without.contains(n))
+            result << n;
+    return result;
+}
+
+// Records the counter text at the moment of each repaint.
+class WatchedWindow : public WaitWindow {
+public:
+    explicit WatchedWindow(WaitWindow &inner) : m_inner(inner) {}
+    void setText(int level, const QString &text) override
+    {
+        m_inner.setText(level, text);
+        m_text[level] = text;
+    }
+    void setRange(int level, int maximum) override { m_inner.setRange(level, maximum); }
+    void setValue(int level, int value) override { m_inner.setValue(level, value); }
+    int value(int level) const override { return m_inner.value(level); }
+    void showSecondLevel() override { m_inner.showSecondLevel(); }
+    void repaint() override
+    {
+        m_inner.repaint();
+        repaintedAt << m_text[1];
+    }
+    QStringList repaintedAt;
+
+private:
+    WaitWindow &m_inner;
+    QString m_text[2];
+};
+
+struct CopyRun {
+    ScriptedUi ui;
+    std::unique_ptr<WaitWindow> window = ui.openWaitWindow(WaitKind::Progress);
+    WatchedWindow watched{*window};
+    int counter = 0;
+
+    void run(Connection &source, Connection &destination, CopyMember member, const QStringList &tables,
+             int batchRows = 0)
+    {
+        TableCopy copy(source, destination, member);
+        copy.setBatchRows(batchRows);
+        copy.run(tables, watched);
+        counter = copy.rowCounter();
+    }
+    const ScriptedUi::WaitRecord &record() const { return ui.waitWindows.at(0); }
+};
+
+struct EnginePair {
+    Kind from;
+    Kind to;
+};
+
+class TableCopyEngines : public ::testing::TestWithParam<EnginePair> {
+protected:
+    void SetUp() override
+    {
+        if ((GetParam().from == Kind::Postgres || GetParam().to == Kind::Postgres) && !requirePg())
+            GTEST_SKIP();
+        source = std::make_unique<Database>(GetParam().from, dir, "src");
+        destination = std::make_unique<Database>(GetParam().to, dir, "dst");
+    }
+    TempDir dir;
+    std::unique_ptr<Database> source;
+    std::unique_ptr<Database> destination;
+};
+
+std::string pairName(const ::testing::TestParamInfo<EnginePair> &info)
+{
+    return (kindName(info.param.from) + "To" + kindName(info.param.to)).toStdString();
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TableCopyEngines,
+                         ::testing::Values(EnginePair{Kind::Sqlite, Kind::Sqlite},
+                                           EnginePair{Kind::Sqlite, Kind::Postgres},
+                                           EnginePair{Kind::Postgres, Kind::Sqlite},
+                                           EnginePair{Kind::Postgres, Kind::Postgres}),
+                         pairName);
+
+TEST_P(TableCopyEngines, MatchesColumnsByExactNameInTheDestinationsOrder)
+{
+    source->create("t", {"a INTEGER", "b VARCHAR(10)", "c VARCHAR(10)", "\"E\" VARCHAR(10)"});
+    source->exec("insert into t (a, b, c, \"E\") values (1, 'bee', 'sea', 'eee')");
+    // e differs from the source's E only in letter case: no match, it keeps its default too.
+    destination->create("t", {"c VARCHAR(10)", "a INTEGER", "d VARCHAR(10) DEFAULT 'dflt'",
+                              "e VARCHAR(10) DEFAULT 'dflt'"});
+    destination->exec("insert into t (c, a) values ('old', 99)");
+
+    CopyRun copy;
+    copy.run(source->connection(), destination->connection(), CopyMember::Import, {"t"});
+
+    EXPECT_TRUE(copy.ui.messages.empty()) << copy.ui.lastMessage().toStdString();
+    const auto rows = destination->rows("select c, a, d, e from t");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "sea");
+    EXPECT_EQ(rows[0][1].toInt(), 1);
+    EXPECT_EQ(rows[0][2].toString(), "dflt");
+    EXPECT_EQ(rows[0][3].toString(), "dflt");
+}
+
+TEST_P(TableCopyEngines, CarriesEveryKindOfValue)
+{
+    const QStringList columns = {"n INTEGER", "s SMALLINT", "txt VARCHAR(20)", "memo TEXT", "f DOUBLE",
+                                 "money CURRENCY", "at DATETIME", "bin BLOB"};
+    source->create("t", columns);
+    destination->create("t", columns);
+    db::Params params;
+    params.set("n", 7);
+    params.set("s", 3);
+    params.set("txt", QStringLiteral("  摩托车\t"));
+    params.set("memo", QStringLiteral("line one\r\nline two"));
+    params.set("f", 2.5);
+    params.set("money", QVariant::fromValue(db::Currency::fromScaled(123456)));
+    params.set("at", QDateTime(QDate(2004, 3, 5), QTime(14, 7, 9)));
+    params.set("bin", QByteArray("\x00\x01\xff", 3));
+    source->connection().execute(
+        "insert into t (n, s, txt, memo, f, money, at, bin) values (:n, :s, :txt, :memo, :f, :money, :at, :bin)",
+        params);
+    source->exec("insert into t (n) values (8)");  // every other column null
+
+    CopyRun copy;
+    copy.run(source->connection(), destination->connection(), CopyMember::Backup, {"t"});
+
+    EXPECT_TRUE(copy.ui.messages.empty()) << copy.ui.lastMessage().toStdString();
+    const auto rows = destination->rows("select n, s, txt, memo, f, money, at, bin from t order by n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].toInt(), 7);
+    EXPECT_EQ(rows[0][1].toInt(), 3);
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("摩托车"));
+    EXPECT_EQ(rows[0][3].toString(), "line one\r\nline two");
+    EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), 2.5);
+    EXPECT_EQ(rows[0][5].value<db::Currency>(), db::Currency::fromScaled(123456));
+    EXPECT_EQ(rows[0][6].toDateTime(), QDateTime(QDate(2004, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(rows[0][7].toByteArray(), QByteArray("\x00\x01\xff", 3));
+    // Nulls arrive as zero, empty text and the null date; a null blob stays null.
+    for (int column = 1; column <= 6; ++column)
+        EXPECT_TRUE(rows[1][column].isValid()) << column;
+    EXPECT_EQ(rows[1][1].toInt(), 0);
+    EXPECT_EQ(rows[1][2].toString(), "");
+    EXPECT_EQ(rows[1][3].toString(), "");
+    EXPECT_EQ(rows[1][4].toDouble(), 0.0);
+    EXPECT_EQ(rows[1][5].value<db::Currency>(), db::Currency());
+    EXPECT_EQ(rows[1][6].toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_FALSE(rows[1][7].isValid());
+}
+
+TEST_P(TableCopyEngines, ARowViolatingAUniqueIndexIsReportedOnceAndSkipped)
+{
+    // Enough rows for several batches; the duplicate sits inside one of them.
+    source->create("t", {"n INTEGER"});
+    source->fill("t", 300);
+    source->exec("insert into t (n) values (150)");
+    destination->create("t", {"n INTEGER"});
+    destination->exec("create unique index t_n on t (n)");
+
+    for (int batchRows : {0, 1, 7}) {
+        CopyRun copy;
+        copy.run(source->connection(), destination->connection(), CopyMember::Import, {"t"}, batchRows);
+
+        ASSERT_EQ(copy.ui.messages.size(), 1u);
+        EXPECT_FALSE(copy.ui.messages[0].text.isEmpty());
+        EXPECT_EQ(copy.ui.messages[0].caption, QStringLiteral("系统提示"));
+        EXPECT_EQ(copy.ui.messages[0].flags, 48);
+        EXPECT_EQ(destination->numbers("t"), range(1, 300));
+        EXPECT_EQ(copy.counter, 300);
+    }
+}
+
+TEST_P(TableCopyEngines, ATextThatIsNotANumberFailsItsRowOnly)
+{
+    source->create("t", {"n VARCHAR(10)", "k INTEGER"});
+    destination->create("t", {"n INTEGER", "k INTEGER"});
+    int k = 0;
+    for (const char *value : {"1", " 2 ", "abc", "4", "5.5", "6"}) {
+        db::Params params;
+        params.set("n", QString(value));
+        params.set("k", ++k);
+        source->connection().execute("insert into t (n, k) values (:n, :k)", params);
+    }
+
+    CopyRun copy;
+    copy.run(source->connection(), destination->connection(), CopyMember::Backup, {"t"});
+
+    EXPECT_EQ(copy.ui.messageTexts(),
+              QStringList({"'abc' is not a valid integer value\r", "'5.5' is not a valid integer value\r"}));
+    EXPECT_EQ(destination->numbers("t"), QList<int>({1, 2, 4, 6}));
+}
+
+TEST_P(TableCopyEngines, AMissingDestinationTableIsSkipped)
+{
+    for (const QString table : {"t1", "gone", "t2"}) {
+        source->create(table, {"n INTEGER"});
+        source->fill(table, 3);
+    }
+    destination->create("t1", {"n INTEGER"});
+    destination->create("t2", {"n INTEGER"});
+
+    for (CopyMember member : {CopyMember::Import, CopyMember::Backup}) {
+        CopyRun copy;
+        copy.run(source->connection(), destination->connection(), member, {"t1", "gone", "t2"});
+        if (member == CopyMember::Import) {
+            ASSERT_EQ(copy.ui.messages.size(), 1u);
+            EXPECT_TRUE(copy.ui.messages[0].text.contains("gone")) << copy.ui.messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(copy.ui.messages.empty());
+        }
+        EXPECT_EQ(destination->numbers("t2"), range(1, 3));
+        EXPECT_EQ(copy.counter, 6);
+        EXPECT_EQ(copy.record().value[0], 3);
+    }
+}
+
+TEST_P(TableCopyEngines, AMissingSourceTableLeavesTheDestinationEmpty)
+{
+    source->create("t2", {"n INTEGER"});
+    source->fill("t2", 2);
+    destination->create("t1", {"n INTEGER"});
+    destination->fill("t1", 5);
+    destination->create("t2", {"n INTEGER"});
+
+    CopyRun copy;
+    copy.run(source->connection(), destination->connection(), CopyMember::Import, {"t1", "t2"});
+
+    ASSERT_EQ(copy.ui.messages.size(), 1u);
+    EXPECT_EQ(destination->count("t1"), 0);
+    EXPECT_EQ(destination->numbers("t2"), range(1, 2));
+}
+
+TEST(TableCopy, AnEmptySourceTableEmptiesTheDestination)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    source.create("t", {"n INTEGER"});
+    destination.create("t", {"n INTEGER"});
+    destination.fill("t", 4);
+
+    CopyRun copy;
+    copy.run(source.connection(), destination.connection(), CopyMember::Import, {"t"});
+
+    EXPECT_EQ(destination.count("t"), 0);
+    EXPECT_TRUE(copy.ui.messages.empty());
+    EXPECT_EQ(copy.record().maximum[1], 0);
+    EXPECT_EQ(copy.record().value[1], 0);
+    EXPECT_TRUE(copy.record().texts[1].isEmpty());
+}
+
+TEST(TableCopy, CountsRowsOverAllTablesAndRepaintsEveryTenth)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    for (const QString table : {"t1", "t2"}) {
+        source.create(table, {"n INTEGER"});
+        destination.create(table, {"n INTEGER"});
+    }
+    source.fill("t1", 25);
+    source.fill("t2", 7);
+
+    struct Case {
+        CopyMember member;
+        QStringList tables;
+        QString lastText;
+        QStringList repaints;
+    };
+    const QString wizard = QStringLiteral("正在建立系统初始数据，请稍候...");
+    const std::vector<Case> cases = {
+        {CopyMember::Import, {"t1", "t2"}, "引入数据记录32条",
+         {"引入数据记录10条", "引入数据记录20条", "引入数据记录30条"}},
+        {CopyMember::Backup, {"t1", "t2"}, "备份记录32条", {"备份记录10条", "备份记录20条", "备份记录30条"}},
+        // The wizard takes worksheet names, skips views and repaints after every table too.
+        {CopyMember::Wizard, {"t1$", "t1view$", "t2$"}, wizard + "32",
+         {wizard + "10", wizard + "20", wizard + "25", wizard + "25", wizard + "30", wizard + "32"}},
+    };
+    for (const Case &c : cases) {
+        for (int batchRows : {0, 1, 4}) {
+            CopyRun copy;
+            copy.run(source.connection(), destination.connection(), c.member, c.tables, batchRows);
+            EXPECT_TRUE(copy.ui.messages.empty());
+            EXPECT_EQ(copy.counter, 32);
+            EXPECT_EQ(copy.record().texts[1].last(), c.lastText);
+            EXPECT_EQ(copy.watched.repaintedAt, c.repaints);
+            EXPECT_EQ(copy.record().maximum[0], c.tables.size());
+            EXPECT_EQ(copy.record().value[0], c.tables.size());
+            EXPECT_EQ(copy.record().maximum[1], 7);
+            EXPECT_EQ(copy.record().value[1], 7);
+            EXPECT_EQ(destination.count("t1"), 25);
+            EXPECT_EQ(destination.count("t2"), 7);
+        }
+    }
+}
+
+TEST(TableCopy, OtherKindsAreCopiedByTheBackupAndLeftToTheDefaultByTheImport)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    source.create("t", {"n INTEGER", "flag BOOLEAN"});
+    source.exec("insert into t (n, flag) values (1, 1)");
+    destination.create("t", {"n INTEGER", "flag BOOLEAN DEFAULT 0"});
+
+    CopyRun backup;
+    backup.run(source.connection(), destination.connection(), CopyMember::Backup, {"t"});
+    EXPECT_EQ(destination.rows("select flag from t").at(0).at(0).toBool(), true);
+
+    CopyRun import;
+    import.run(source.connection(), destination.connection(), CopyMember::Import, {"t"});
+    EXPECT_EQ(destination.rows("select flag from t").at(0).at(0).toBool(), false);
+
+    // Only such columns in common: each row becomes a row of defaults.
+    source.create("u", {"flag BOOLEAN"});
+    source.exec("insert into u (flag) values (0)");
+    source.exec("insert into u (flag) values (0)");
+    destination.create("u", {"flag BOOLEAN DEFAULT 1", "note VARCHAR(10) DEFAULT 'x'"});
+    CopyRun defaults;
+    defaults.run(source.connection(), destination.connection(), CopyMember::Import, {"u"});
+    EXPECT_TRUE(defaults.ui.messages.empty());
+    EXPECT_EQ(destination.count("u"), 2);
+    EXPECT_EQ(destination.rows("select flag from u").at(0).at(0).toBool(), true);
+}
+
+TEST(TableCopy, TheWizardReportsFailedTablesAndRowsWithTheDriversText)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    source.create("t", {"x INTEGER"});
+    source.exec("insert into t (x) values (1)");
+    source.exec("insert into t (x) values (2)");
+    destination.create("t", {"n INTEGER"});  // no column in common: every row fails
+
+    CopyRun copy;
+    copy.run(source.connection(), destination.connection(), CopyMember::Wizard, {"t$", "missing$"});
+
+    ASSERT_EQ(copy.ui.messages.size(), 3u);
+    EXPECT_EQ(copy.ui.messages[0].text, copy.ui.messages[1].text);
+    EXPECT_FALSE(copy.ui.messages[0].text.endsWith('\r'));
+    EXPECT_TRUE(copy.ui.messages[2].text.contains("missing"));
+    EXPECT_EQ(copy.counter, 0);
+}
+
+TEST(TableCopy, AStopRequestEndsTheRunAfterTheRowsInHand)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    for (const QString table : {"t1", "t2"}) {
+        source.create(table, {"n INTEGER"});
+        source.fill(table, 3);
+        destination.create(table, {"n INTEGER"});
+        destination.fill(table, 1, 100);
+    }
+
+    ScriptedUi ui;
+    auto window = ui.openWaitWindow(WaitKind::Progress);
+    TableCopy copy(source.connection(), destination.connection(), CopyMember::Import);
+    ui.onProcessEvents = [&] { copy.requestStop(); };
+    copy.run({"t1", "t2"}, *window);
+
+    EXPECT_EQ(destination.numbers("t1"), range(1, 3));
+    EXPECT_EQ(destination.numbers("t2"), QList<int>({100}));
+}
+
+TEST(TableCopy, WizardTableNames)
+{
+    EXPECT_EQ(TableCopy::wizardTableName("dm_abc$"), "dm_abc");
+    EXPECT_EQ(TableCopy::wizardTableName("xyzview$"), "");
+    EXPECT_EQ(TableCopy::wizardTableName("xyzView$"), "xyzView");
+    EXPECT_EQ(TableCopy::wizardTableName(""), "");
+}
+
+TEST(TableCopy, APostgresBatchThatFailsWhileStreamingIsRedoneRowByRow)
+{
+    if (!requirePg())
+        return;
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Postgres, dir, "dst");
+    source.create("t", {"n INTEGER", "note VARCHAR(200)"});
+    destination.create("t", {"n INTEGER", "note VARCHAR(200)"});
+    destination.exec("create unique index t_n on t (n)");
+    // Rows wide enough that each batch goes to the server in several pieces; the
+    // duplicates sit early in the first batch and in the middle of the second.
+    const QString note = QString(150, QChar(u'摩'));
+    source.connection().beginTransaction();
+    QList<int> numbers;
+    for (int n = 1; n <= 4500; ++n) {
+        numbers << n;
+        if (n == 100 || n == 3000)
+            numbers << (n == 100 ? 50 : 3000);
+    }
+    for (int n : numbers) {
+        db::Params params;
+        params.set("n", n);
+        params.set("note", note);
+        source.connection().execute("insert into t (n, note) values (:n, :note)", params);
+    }
+    source.connection().commit();
+
+    CopyRun copy;
+    copy.run(source.connection(), destination.connection(), CopyMember::Import, {"t"}, 2000);
+
+    EXPECT_EQ(copy.ui.messages.size(), 2u);
+    EXPECT_EQ(destination.numbers("t"), range(1, 4500));
+    EXPECT_EQ(copy.counter, 4500);
+}
