@@ -1114,6 +1114,7 @@ qint64 PgCopyIn::finish()
     if (!failure.isEmpty())
         throw Error(failure);
     return rows;
+}
 
 QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password)
 {
