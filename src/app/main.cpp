@@ -2,6 +2,7 @@
 #include "core/Startup.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
 #include "grid/ui/GridPreparation.h"
+#include "operators/ui/OperatorWindows.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
@@ -49,8 +50,9 @@ int main(int argc, char **argv)
     int result = 0;
     {
         Tw_Console_Main mainWindow;
-        // The console login plugs in here: mainWindow.setLoginFunction(...). Without it
-        // the window shows without a login.
+        // The console login at the first paint and after logout, the operator password
+        // prompt and the operator windows of the 控制台管理 menu.
+        operators::installOperatorWindows(mainWindow, services);
         mainWindow.showMaximized();
         result = app.exec();
     }

@@ -1,0 +1,134 @@
+#include "operators/OperatorManager.h"
+
+#include "core/ConsoleTransactions.h"
+#include "core/DataSetUtils.h"
+#include "core/Program.h"
+#include "operators/PasswordVerifier.h"
+#include "platform/UiServices.h"
+
+namespace operators {
+
+namespace {
+
+const QString Duplicate = QStringLiteral("对不起，该系统操作员编号已存在!");
+
+db::Connection &console()
+{
+    return Program::instance().consoleConnection();
+}
+
+}  // namespace
+
+OperatorManager::OperatorManager()
+    : m_list(&console())
+{
+    m_list.setObjectName(QStringLiteral("ADOQuery_user"));
+    m_list.setCommandText(QStringLiteral("select * from sysuser order by user_name"));
+}
+
+void OperatorManager::open()
+{
+    m_list.open();
+}
+
+QString OperatorManager::currentCode() const
+{
+    return m_list.text(QStringLiteral("user_name"));
+}
+
+QString OperatorManager::currentFullName() const
+{
+    return m_list.text(QStringLiteral("user_fullname"));
+}
+
+bool OperatorManager::codeExists(const QString &code)
+{
+    db::Params p;
+    p.set(QStringLiteral("code"), code);
+    return console().query(QStringLiteral("select user_name from sysuser where user_name = :code"), p)->next();
+}
+
+void OperatorManager::reopenOn(const QString &code)
+{
+    reopenAndLocate(QStringLiteral("user_name"), code, m_list);
+}
+
+void OperatorManager::add(const UserEditValues &raw)
+{
+    const UserEditValues values = raw.trimmed();
+    if (codeExists(values.code)) {
+        showMessage(Duplicate);
+        reopenOn(values.code);
+        return;
+    }
+    try {
+        db::Params p;
+        p.set(QStringLiteral("code"), values.code);
+        p.set(QStringLiteral("name"), values.fullName);
+        p.set(QStringLiteral("password"), PasswordVerifier::make(values.password));
+        beginConsoleTransaction(console());
+        console().execute(QStringLiteral("insert into sysuser (user_name, user_fullname, user_password) "
+                                         "values (:code, :name, :password)"),
+                          p);
+        commitConsoleTransaction(console());
+        reopenOn(values.code);
+    } catch (const Error &e) {
+        rollbackConsoleTransaction(console());
+        showMessage(QStringLiteral("新增系统操作员失败!\r") + e.text());
+    }
+}
+
+void OperatorManager::change(const UserEditValues &raw)
+{
+    if (m_list.isEmpty())
+        return;
+    const UserEditValues values = raw.trimmed();
+    const QString oldCode = currentCode();
+    if (values.code != oldCode && codeExists(values.code)) {
+        showMessage(Duplicate);
+        reopenOn(values.code);
+        return;
+    }
+    try {
+        db::Params p;
+        p.set(QStringLiteral("code"), values.code);
+        p.set(QStringLiteral("name"), values.fullName);
+        p.set(QStringLiteral("old"), oldCode);
+        QString sql = QStringLiteral("update sysuser set user_name = :code, user_fullname = :name");
+        // Both password fields left empty keep the stored password.
+        if (!values.password.isEmpty() || !values.passwordValid.isEmpty()) {
+            sql += QStringLiteral(", user_password = :password");
+            p.set(QStringLiteral("password"), PasswordVerifier::make(values.password));
+        }
+        sql += QStringLiteral(" where user_name = :old");
+        beginConsoleTransaction(console());
+        console().execute(sql, p);
+        commitConsoleTransaction(console());
+        reopenOn(values.code);
+    } catch (const Error &e) {
+        rollbackConsoleTransaction(console());
+        showMessage(QStringLiteral("修改系统操作员信息失败!\r") + e.text());
+    }
+}
+
+void OperatorManager::remove()
+{
+    if (m_list.isEmpty())
+        return;
+    const QString code = currentCode();
+    if (!ask(QStringLiteral("确信删除操作员[(") + code + u')' + currentFullName() + QStringLiteral("]吗?")))
+        return;
+    try {
+        db::Params p;
+        p.set(QStringLiteral("code"), code);
+        beginConsoleTransaction(console());
+        console().execute(QStringLiteral("delete from sysuser where user_name = :code"), p);
+        commitConsoleTransaction(console());
+        requeryAfterDelete(m_list);
+    } catch (const Error &e) {
+        rollbackConsoleTransaction(console());
+        showMessage(QStringLiteral("删除失败!\r") + e.text());
+    }
+}
+
+}  // namespace operators

@@ -1,0 +1,25 @@
+#include "operators/UserEditValues.h"
+
+#include "platform/UiServices.h"
+
+namespace operators {
+
+UserEditField checkUserEdit(const UserEditValues &raw)
+{
+    const UserEditValues values = raw.trimmed();
+    if (values.code.isEmpty()) {
+        showMessage(QStringLiteral("请输入系统操作员编号!"));
+        return UserEditField::Code;
+    }
+    if (values.fullName.isEmpty()) {
+        showMessage(QStringLiteral("请输入系统操作员名称!"));
+        return UserEditField::FullName;
+    }
+    if (values.password != values.passwordValid) {
+        showMessage(QStringLiteral("校验密码与操作员密码不同!"));
+        return UserEditField::Password;
+    }
+    return UserEditField::None;
+}
+
+}  // namespace operators

@@ -1,0 +1,17 @@
+#pragma once
+
+class QLineEdit;
+class QWidget;
+
+namespace operators {
+
+// Letters typed or pasted into edit become upper case at once; maxLength 0 keeps Qt's
+// default limit.
+void makeUpperCase(QLineEdit *edit, int maxLength = 0);
+// A password edit: one '*' per character, upper case.
+void makePasswordEdit(QLineEdit *edit, int maxLength = 0);
+// Enter or Return in field moves the focus to the next control instead of pressing the
+// dialog's default button.
+void enterMovesFocus(QWidget *field);
+
+}  // namespace operators

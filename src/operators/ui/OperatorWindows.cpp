@@ -1,0 +1,30 @@
+#include "operators/ui/OperatorWindows.h"
+
+#include "operators/ui/Tw_Modify_Password.h"
+#include "operators/ui/Tw_PasswordValid.h"
+#include "operators/ui/Tw_User_Login.h"
+#include "operators/ui/Tw_User_Manage.h"
+#include "platform/ui/QtUiServices.h"
+#include "shell/ui/Tw_Console_Main.h"
+#include "shell/ui/WindowRegistry.h"
+
+namespace operators {
+
+void registerOperatorWindows()
+{
+    registerWindowClass(QStringLiteral("Tw_User_Manage"), [](QWidget *owner) -> QWidget * {
+        return new Tw_User_Manage(owner);
+    });
+    registerWindowClass(QStringLiteral("Tw_Modify_Password"), [](QWidget *owner) -> QWidget * {
+        return new Tw_Modify_Password(owner);
+    });
+}
+
+void installOperatorWindows(Tw_Console_Main &mainWindow, QtUiServices &services)
+{
+    registerOperatorWindows();
+    mainWindow.setLoginFunction(&Tw_User_Login::run);
+    services.setPasswordPrompt(&Tw_PasswordValid::ask);
+}
+
+}  // namespace operators

@@ -1,0 +1,60 @@
+#include "operators/ui/Tw_PasswordValid.h"
+
+#include "operators/ui/EditRules.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace operators;
+
+Tw_PasswordValid::Tw_PasswordValid(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("w_PasswordValid"));
+    setWindowTitle(QStringLiteral("请输入操作员口令"));
+
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("dxEdit_Password"));
+    makePasswordEdit(m_password);
+    auto *label = new QLabel(QStringLiteral("口令:"), this);
+    label->setBuddy(m_password);
+
+    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
+    ok->setObjectName(QStringLiteral("BitBtn_ok"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
+    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(m_password);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString Tw_PasswordValid::password() const
+{
+    return m_password->text();
+}
+
+std::optional<QString> Tw_PasswordValid::ask()
+{
+    Tw_PasswordValid dialog(QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.password();
+}
+

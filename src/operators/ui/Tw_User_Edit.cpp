@@ -1,0 +1,89 @@
+#include "operators/ui/Tw_User_Edit.h"
+
+#include "operators/ui/EditRules.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace operators;
+
+Tw_User_Edit::Tw_User_Edit(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("w_User_Edit"));
+    setWindowTitle(QStringLiteral("系统操作员信息"));
+
+    auto *group = new QGroupBox(QStringLiteral("请输入系统操作员信息:"), this);
+    auto edit = [&](const char *name) {
+        auto *e = new QLineEdit(group);
+        e->setObjectName(QLatin1String(name));
+        enterMovesFocus(e);
+        return e;
+    };
+    m_code = edit("dxEdit_User_Name");
+    makeUpperCase(m_code, 10);
+    m_fullName = edit("dxEdit_User_FullName");
+    m_fullName->setMaxLength(20);
+    m_password = edit("dxEdit_User_Password");
+    makePasswordEdit(m_password, 10);
+    m_passwordValid = edit("dxEdit_User_Password_Valid");
+    makePasswordEdit(m_passwordValid, 10);
+
+    auto *form = new QFormLayout(group);
+    form->addRow(QStringLiteral("操作员编号:"), m_code);
+    form->addRow(QStringLiteral("操作员名称:"), m_fullName);
+    form->addRow(QStringLiteral("操作员密码:"), m_password);
+    form->addRow(QStringLiteral("校验密码:"), m_passwordValid);
+
+    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
+    ok->setObjectName(QStringLiteral("BitBtn_ok"));
+    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
+    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ok, &QPushButton::clicked, this, &Tw_User_Edit::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tw_User_Edit::setValues(const QString &code, const QString &fullName)
+{
+    m_code->setText(code);
+    m_fullName->setText(fullName);
+    m_password->clear();
+    m_passwordValid->clear();
+}
+
+UserEditValues Tw_User_Edit::values() const
+{
+    return UserEditValues{m_code->text(), m_fullName->text(), m_password->text(), m_passwordValid->text()}.trimmed();
+}
+
+void Tw_User_Edit::confirm()
+{
+    switch (checkUserEdit(values())) {
+    case UserEditField::None:
+        accept();
+        break;
+    case UserEditField::Code:
+        m_code->setFocus();
+        break;
+    case UserEditField::FullName:
+        m_fullName->setFocus();
+        break;
+    case UserEditField::Password:
+        m_password->setFocus();
+        break;
+    }
+}
+

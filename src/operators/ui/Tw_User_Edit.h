@@ -1,0 +1,29 @@
+#pragma once
+
+#include "operators/UserEditValues.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+// Code, name and password of an operator (also of an account user). Closes with OK
+// only with a code, a name and a matching confirmation. Closing hides it; the caller
+// frees it.
+class Tw_User_Edit : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tw_User_Edit(QWidget *parent = nullptr);
+
+    // Fills code and name; the password fields stay empty.
+    void setValues(const QString &code, const QString &fullName);
+    operators::UserEditValues values() const;  // trimmed
+
+private:
+    void confirm();
+
+    QLineEdit *m_code;
+    QLineEdit *m_fullName;
+    QLineEdit *m_password;
+    QLineEdit *m_passwordValid;
+};
+

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The console login: opens the console database, lists its operators and logs one in.
+// Ends with Accepted once an operator is logged in.
+class Tw_User_Login : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tw_User_Login(QWidget *parent = nullptr);
+
+    // Shows a new login dialog modally; true when an operator logged in. The dialog
+    // frees itself when closed.
+    static bool run(QWidget *parent);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fill();
+    void logIn();
+
+    QComboBox *m_userName;
+    QLineEdit *m_password;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+};
+
