@@ -341,6 +341,9 @@ Result pgCopyIn(const QString &what, db::Connection &destination)
 
 int main(int argc, char **argv)
 {
+    // as the program does: without TZ glibc re-reads the zone on every date conversion
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     BenchUi ui;
     setUi(&ui);

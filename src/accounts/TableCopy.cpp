@@ -687,10 +687,9 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
                 continue;
             }
             inserter.add(std::move(row));
-            if (inserter.full()) {
+            if (inserter.full())
                 inserter.flush(copied, failed);
-                keepResponsive(progress, tableRows);
-            }
+            keepResponsive(progress, tableRows);
         }
         inserter.flush(copied, failed);
         if (sourceFailed) {

@@ -114,18 +114,6 @@ const bool registered = [] {
     return true;
 }();
 
-#if defined(__GLIBC__)
-// Without TZ, glibc looks at /etc/localtime again (a stat of the file) on every local
-// time conversion, and each date read or written here makes several: that was half the
-// work of a table copy. Naming the same file in TZ keeps the zone and reads it once.
-const bool localZonePinned = [] {
-    if (qEnvironmentVariableIsSet("TZ"))
-        return false;
-    qputenv("TZ", ":/etc/localtime");
-    return true;
-}();
-#endif
-
 }  // namespace
 
 // ---- text forms ---------------------------------------------------------------------

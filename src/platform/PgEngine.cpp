@@ -3,7 +3,9 @@
 #include "platform/SqlText.h"
 
 #include <QHash>
+#include <QStringEncoder>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <libpq-fe.h>
@@ -901,6 +903,21 @@ PgConnection &pgOf(Connection &connection)
 // One value of a COPY row in text form: \N for NULL, bytea as hex, backslash escapes.
 void appendCopyValue(const QVariant &v, QByteArray &line)
 {
+    if (v.typeId() == QMetaType::QString) {
+        // a text without anything to escape (nearly all) is encoded straight into the line
+        const QString &text = *static_cast<const QString *>(v.constData());
+        const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+        });
+        if (plain) {
+            const qsizetype at = line.size();
+            line.resize(at + text.size() * 3);
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            char *end = encoder.appendToBuffer(line.data() + at, text);
+            line.truncate(end - line.constData());
+            return;
+        }
+    }
     QByteArray raw;
     int format = 0;
     if (!paramValue(v, TextOid, raw, format)) {

@@ -1,7 +1,5 @@
 #include "platform/SqlText.h"
 
-#include <unordered_map>
-
 namespace db::sqltext {
 
 namespace {
@@ -104,7 +102,6 @@ Translated translate(const QString &sql, Dialect dialect, bool parameters)
 {
     Translated result;
     result.text.reserve(sql.size() + 8);
-    std::unordered_map<QString, qsizetype> seen;  // folded name -> index in names
     const Scanner scanner(sql, dialect);
     const qsizetype n = sql.size();
     qsizetype i = 0;
@@ -135,12 +132,17 @@ Translated translate(const QString &sql, Dialect dialect, bool parameters)
             while (j < n && isNameChar(sql.at(j)))
                 ++j;
             const QString name = sql.mid(i + 1, j - i - 1);
-            // looked up by folded case: statements of thousands of parameters (the
-            // table copy's multi-row inserts) must not cost a comparison per pair
-            auto [found, added] = seen.try_emplace(name.toCaseFolded(), result.names.size());
-            if (added)
+            qsizetype index = -1;
+            for (qsizetype k = 0; k < result.names.size(); ++k) {
+                if (result.names.at(k).compare(name, Qt::CaseInsensitive) == 0) {
+                    index = k;
+                    break;
+                }
+            }
+            if (index < 0) {
                 result.names.append(name);
-            const qsizetype index = found->second;
+                index = result.names.size() - 1;
+            }
             result.text += (dialect == Dialect::Sqlite ? QLatin1Char('?') : QLatin1Char('$'));
             result.text += QString::number(index + 1);
             i = j;

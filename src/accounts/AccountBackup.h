@@ -1,0 +1,19 @@
+#pragma once
+
+#include "accounts/AccountWorkspace.h"
+#include "core/Settings.h"
+
+#include <QString>
+
+// The backup file the save dialog proposes for an account: in the configured backup
+// folder (or the root folder's "backup" folder), named after the Access file with its
+// extension turned into ".bck", or after the SQL Server account's name + ".bck".
+QString proposedBackupFile(const AccountRecord &row);
+
+// The backup command of the account manager ("备份"). An Access account's file is
+// compacted and copied; a SQL Server account's tables are copied into a copy of the
+// backup template, which is then compacted. The new file is checked before the backup
+// is recorded: the time and path go into the row and into the settings file. Returns
+// true when a backup was recorded. Compaction and copy failures are thrown as Error
+// (with the wait window closed); everything else is told to the user here.
+bool backupAccount(AccountRecord &row, AccountWorkspace &ws);

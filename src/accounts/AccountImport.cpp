@@ -1,0 +1,90 @@
+#include "accounts/AccountImport.h"
+
+#include "accounts/TableCopy.h"
+#include "core/Program.h"
+#include "core/TableLists.h"
+#include "operators/Login.h"
+#include "platform/ConnectionString.h"
+#include "platform/UiServices.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QChar CR('\r');
+
+const QString ImportWarning = QStringList{
+    QStringLiteral("    帐套数据引入操作将会用所引入的帐套数据覆盖"),
+    QStringLiteral("本帐套全部数据，该功能一般用于数据升级操作。"),
+    QStringLiteral("    注意：请慎用本功能，一旦操作将删除所有业务"),
+    QStringLiteral("数据且不能恢复；切记！切记！。"),
+}.join(CR);
+
+// The account's own file, also when it is written in another letter case or reached by
+// another path (importing a file into itself would only empty it).
+bool isOwnFile(const QString &chosen, const AccountRecord &row)
+{
+    if (chosen.trimmed().toUpper() == row.path.trimmed().toUpper())
+        return true;
+    const QString chosenFile = QFileInfo(chosen.trimmed()).canonicalFilePath();
+    return !chosenFile.isEmpty() && chosenFile == QFileInfo(row.path.trimmed()).canonicalFilePath();
+}
+
+}  // namespace
+
+void importAccount(const AccountRecord &row, AccountWorkspace &ws)
+{
+    if (row.status != account::StatusReady) {
+        showMessage(QStringLiteral("请先测试帐套再进行数据引入操作!"));
+        return;
+    }
+    const QString chosen = ui().getOpenFileName(QString(), QString(), QStringLiteral("mdb Files(*.mdb)|*.mdb"));
+    if (chosen.isEmpty())
+        return;
+    if (isOwnFile(chosen, row)) {
+        showMessage(QStringLiteral("不能引入帐套自己!"));
+        return;
+    }
+    if (!ask(QStringLiteral("确信引入数据吗?") + CR + ImportWarning))
+        return;
+    if (!QFileInfo::exists(chosen))
+        return;
+    if (!operators::confirmOperatorPassword())
+        return;
+
+    const QString password = Program::instance().accessPassword();
+    ws.account.close();
+    try {
+        ws.account.open(connstr::accessPersisted(chosen, password));
+    } catch (const Error &e) {
+        ws.account.close();
+        showMessage(QStringLiteral("引入帐套数据库联接失败!") + CR + e.text());
+        return;
+    }
+
+    ws.second.close();
+    if (row.type == account::SqlServerType) {
+        // a failure here ends the command with the general error report
+        ws.second.open(connstr::sqlServer(row.username.trimmed(), row.password.trimmed(),
+                                          row.database.trimmed(), row.server.trimmed()));
+    } else {
+        try {
+            ws.second.open(connstr::accessPersisted(row.path.trimmed(), password));
+        } catch (const Error &e) {
+            ws.second.close();
+            showMessage(QStringLiteral("帐套数据库联接失败!") + CR + e.text());
+            return;
+        }
+    }
+
+    auto progress = ui().openWaitWindow(WaitKind::Progress);
+    progress->setValue(0, 0);
+    progress->setText(0, QStringLiteral("正在引入帐套数据，请稍候..."));
+    progress->setText(1, QString());
+    progress->showSecondLevel();
+    progress->repaint();
+
+    TableCopy(ws.account, ws.second, CopyMember::Import).run(tables::accountTables(), *progress);
+
+    showMessage(QStringLiteral("引入完成!"));
+}
