@@ -1,3 +1,4 @@
+#include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
@@ -11,6 +12,7 @@
 #include "wizards/ui/Tw_AccountSQLServerCreate.h"
 
 #include <QFont>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -23,6 +25,10 @@ int main(int argc, char **argv)
     ConsoleApplication app(argc, argv);
     // The application title. (A display name would be appended to every window's caption.)
     QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
+
+    // The program speaks Chinese whatever the machine's locale: dates in the status bar
+    // and the grids use the Chinese long and short formats.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     // Qt's own dialogs (file dialogs, printer setup) in Chinese.
     QTranslator qtTexts;
@@ -43,6 +49,7 @@ int main(int argc, char **argv)
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).
+    registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
     installGridPreparation();
     registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
     installServerAccountWizard();
@@ -53,6 +60,10 @@ int main(int argc, char **argv)
         // The console login at the first paint and after logout, the operator password
         // prompt and the operator windows of the 控制台管理 menu.
         operators::installOperatorWindows(mainWindow, services);
+        // Fill the screen first: without a window manager (a bare X server) maximising
+        // alone leaves the window at its default size.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            mainWindow.setGeometry(screen->availableGeometry());
         mainWindow.showMaximized();
         result = app.exec();
     }

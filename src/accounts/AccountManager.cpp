@@ -1,0 +1,258 @@
+#include "accounts/AccountManager.h"
+
+#include "accounts/AccountClearing.h"
+#include "core/FileUtils.h"
+#include "operators/Login.h"
+#include "platform/UiServices.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The folder part of a path, without the separator; empty when there is none.
+QString folderPart(const QString &path)
+{
+    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return at < 0 ? QString() : path.left(at);
+}
+
+}  // namespace
+
+AccountManager::AccountManager(AccountTable &table, AccountWorkspace &workspace)
+    : m_table(table), m_workspace(workspace), m_settings(SettingsFile::ofProgram()),
+      m_confirm(operators::confirmOperatorPassword)
+{
+}
+
+void AccountManager::loadTable()
+{
+    m_table.load(m_settings);
+}
+
+void AccountManager::testAccount()
+{
+    if (m_table.isEmpty())
+        return;
+    const QString connection = accountConnectionString(m_table.current());
+    if (connection.isEmpty())
+        return;
+    db::Connection &c = m_workspace.account;
+    try {
+        c.close();
+        c.open(connection);
+        m_table.setValue(QStringLiteral("status"), account::StatusReady);
+        bool initialised = false;
+        {
+            std::unique_ptr<db::Cursor> rows = c.query(QStringLiteral("select * from info_selfunit"));
+            initialised = rows->next();
+        }
+        m_table.setValue(QStringLiteral("init"), initialised ? account::Initialised : account::NotInitialised);
+        c.close();
+    } catch (const Error &e) {
+        c.close();
+        showMessage(connectionFailedText(e.text()));
+        m_table.setValue(QStringLiteral("status"), account::StatusFailed);
+        m_table.setValue(QStringLiteral("init"), QString());
+    }
+}
+
+void AccountManager::deleteAccount()
+{
+    if (m_table.isEmpty())
+        return;
+    const AccountRecord row = m_table.current();
+    if (row.type != account::SqlServerType) {
+        if (!confirmOperator())
+            return;
+        if (!ask(QStringLiteral("确信删除吗?")))
+            return;
+        if (ask(QStringLiteral("需要同时删除帐套文件吗?")) && QFileInfo::exists(row.path))
+            QFile::remove(row.path);  // a file that cannot be removed stays; the registration goes
+    } else if (!ask(QStringLiteral("确信删除吗?"))) {
+        return;
+    }
+    if (!m_settings.exists())
+        return;
+    const QString defaultBefore = m_settings.defaultAccount();
+    m_settings.eraseAccountSection(row.name);
+    m_table.removeCurrent();
+    m_table.first();
+    m_settings.writeNameList(m_table.names(), defaultBefore);
+}
+
+void AccountManager::registerCurrent(const AccountConfig &config)
+{
+    // The section carries the name as the table holds it, so that the name list and the
+    // section always agree, even for a name cut to the field's width.
+    const QString name = m_table.current().name;
+    if (config.sqlServer)
+        m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server);
+    else
+        m_settings.writeAccessRegistration(name, config.path);
+}
+
+bool AccountManager::addAccount(const AccountConfig &config)
+{
+    if (m_table.findName(config.name) >= 0) {
+        showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
+        return false;
+    }
+    const QString defaultBefore = m_settings.defaultAccount();
+    AccountRecord row;
+    row.name = config.name;
+    row.status = account::StatusReady;
+    if (config.sqlServer) {
+        row.path = config.server;
+        row.type = account::SqlServerType;
+        row.server = config.server;
+        row.database = config.database;
+        row.username = config.user;
+        row.password = config.password;
+    } else {
+        row.path = config.path;
+        row.type = account::AccessType;
+    }
+    m_table.append(row);
+    registerCurrent(config);
+    m_settings.writeNameList(m_table.names(), defaultBefore);
+    return true;
+}
+
+AccountConfig AccountManager::currentConfig() const
+{
+    const AccountRecord row = m_table.current();
+    AccountConfig config;
+    config.name = row.name;
+    if (row.type == account::AccessType) {
+        config.path = row.path;
+    } else {
+        config.sqlServer = true;
+        config.server = row.server;
+        config.database = row.database;
+        config.user = row.username;
+        config.password = row.password;
+    }
+    return config;
+}
+
+bool AccountManager::changeAccount(const AccountConfig &config)
+{
+    if (m_table.isEmpty())
+        return false;
+    // Two rows with one name would share one account section.
+    if (m_table.findName(config.name, m_table.recNo()) >= 0) {
+        showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
+        return false;
+    }
+    const QString defaultBefore = m_settings.defaultAccount();
+    AccountRecord row = m_table.current();
+    if (!config.sqlServer) {
+        // The old section goes with its backup keys and default user.
+        m_settings.eraseAccountSection(row.name);
+        row.name = config.name;
+        row.path = config.path;
+        row.type = account::AccessType;
+    } else {
+        // The old section stays in the file, no longer listed, when the name changed.
+        row.name = config.name;
+        row.path = config.server;
+        row.type = account::SqlServerType;
+        row.server = config.server;
+        row.database = config.database;
+        row.username = config.user;
+        row.password = config.password;
+    }
+    row.status = account::StatusReady;
+    m_table.setCurrent(row);
+    registerCurrent(config);
+    m_settings.writeNameList(m_table.names(), defaultBefore);
+    return true;
+}
+
+bool AccountManager::newAccount(const QString &name, bool sqlServer, QWidget *owner)
+{
+    if (m_table.findName(name) >= 0) {
+        showMessage(QStringLiteral("对不起，该帐套名称已存在!"));
+        return false;
+    }
+    if (!sqlServer)
+        return createAccessAccount(name);
+
+    const ServerAccountWizard &wizard = serverAccountWizard();
+    if (!wizard) {
+        showMessage(QStringLiteral("对不起，SQL Server帐套创建向导尚未提供!"));
+        return false;
+    }
+    const std::optional<NewServerAccount> created = wizard(owner);
+    if (!created)
+        return false;
+    AccountRecord row;
+    row.name = name;
+    row.server = created->server.trimmed();
+    row.database = created->database.trimmed();
+    row.username = created->user.trimmed();
+    row.password = created->password.trimmed();
+    row.path = row.server;
+    row.type = account::SqlServerType;
+    row.status = account::StatusReady;
+    m_table.append(row);
+    const QString defaultBefore = m_settings.defaultAccount();
+    m_settings.writeSqlServerRegistration(m_table.current().name, created->user.trimmed(),
+                                          created->password.trimmed(), created->database.trimmed(),
+                                          created->server.trimmed());
+    m_settings.writeNameList(m_table.names(), defaultBefore);
+    return true;
+}
+
+bool AccountManager::createAccessAccount(const QString &name)
+{
+    if (!m_settings.exists())
+        return false;
+    const QString defaultBefore = m_settings.defaultAccount();
+    const QString templateFile = m_settings.templatePath();
+    const QString sample = m_settings.sampleDataSource();
+    if (!QFileInfo(templateFile).isFile()) {
+        showMessage(QStringLiteral("对不起，模板数据库文件不存在，您不能新建帐套!"));
+        return false;
+    }
+    const QString proposal = folderPart(sample) + u'/' + name + QStringLiteral(".mdb");
+    QString file = ui().getSaveFileName(QString(), proposal, QStringLiteral("mdb Files(*.mdb)|*.mdb"), QString());
+    if (file.isEmpty())
+        return false;
+    if (file.right(4).toUpper() != QStringLiteral(".MDB"))
+        file += QStringLiteral(".mdb");
+    if (QFileInfo::exists(file)) {
+        showMessage(QStringLiteral("对不起，该帐套文件已存在，请重新输入帐套文件名!"));
+        return false;
+    }
+    copyFile(templateFile, file);
+
+    AccountRecord row;
+    row.name = name;
+    row.path = file;
+    row.type = account::AccessType;
+    row.status = account::StatusReady;
+    row.init = account::NotInitialised;
+    m_table.append(row);
+    m_settings.writeAccessRegistration(m_table.current().name, file);
+    m_settings.writeNameList(m_table.names(), defaultBefore);
+    return true;
+}
+
+bool AccountManager::clearAccount()
+{
+    // An empty table has no initialised account: the clearing refuses with its message.
+    return ::clearAccount(m_table.current(), m_workspace.account, m_confirm, QDate::currentDate().year());
+}
+
+bool AccountManager::compactAccount()
+{
+    if (m_table.isEmpty())
+        return false;
+    // Connections of this window still on the file would make the compaction fail.
+    m_workspace.account.close();
+    m_workspace.second.close();
+    return ::compactAccount(m_table.current());
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "accounts/AccountConfig.h"
+#include "accounts/AccountTable.h"
+#include "accounts/AccountWorkspace.h"
+#include "core/Settings.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The commands of the account manager on its account table and its two connections,
+// without any window: they take the dialogs' results and talk to the user through
+// UiServices. Every registration change is written to the settings file in the fixed
+// order: default account read, account section, name list, default account rule.
+class AccountManager {
+public:
+    AccountManager(AccountTable &table, AccountWorkspace &workspace);
+
+    // The settings file worked on; the program's own unless a test gives another.
+    void setSettings(const SettingsFile &settings) { m_settings = settings; }
+    const SettingsFile &settings() const { return m_settings; }
+    // The operator password confirmation asked before deleting an Access registration
+    // and before clearing.
+    void setOperatorConfirmation(std::function<bool()> confirm) { m_confirm = std::move(confirm); }
+    bool confirmOperator() const { return m_confirm(); }
+
+    AccountTable &table() { return m_table; }
+    AccountWorkspace &workspace() { return m_workspace; }
+
+    // Fills the table from the settings file.
+    void loadTable();
+
+    // "测试": opens the selected account and finds out whether it is initialised.
+    void testAccount();
+
+    // "删除": removes the selected registration (and on request an Access file).
+    void deleteAccount();
+
+    // "加载", after the dialog ended with OK: registers the database. False when the
+    // name is taken.
+    bool addAccount(const AccountConfig &config);
+    // "修改": what the change dialog opens with, and the change after it ended with OK.
+    // False when the name belongs to another account.
+    AccountConfig currentConfig() const;
+    bool changeAccount(const AccountConfig &config);
+
+    // "新建", after the kind was chosen: name is the trimmed name. The server wizard is
+    // shown owned by owner.
+    bool newAccount(const QString &name, bool sqlServer, QWidget *owner = nullptr);
+    // The Access branch: a copy of the template registered under name.
+    bool createAccessAccount(const QString &name);
+
+    // "清理" and "压缩" on the selected account.
+    bool clearAccount();
+    bool compactAccount();
+
+private:
+    void registerCurrent(const AccountConfig &config);
+
+    AccountTable &m_table;
+    AccountWorkspace &m_workspace;
+    SettingsFile m_settings;
+    std::function<bool()> m_confirm;
+};

@@ -1,0 +1,74 @@
+#include "accounts/ui/Tw_AccountChooseDatabase.h"
+
+#include "accounts/ui/EnterMovesFocus.h"
+#include "platform/UiServices.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+Tw_AccountChooseDatabase::Tw_AccountChooseDatabase(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tw_AccountChooseDatabase"));
+    setWindowTitle(QStringLiteral("选择帐套数据库类型"));
+
+    auto *group = new QGroupBox(this);
+    auto *grid = new QGridLayout(group);
+    m_name = new QLineEdit(group);
+    m_name->setObjectName(QStringLiteral("dxEdit_AccountName"));
+    m_name->setMaxLength(100);
+    m_access = new QRadioButton(QStringLiteral("Microsoft Access"), group);
+    m_access->setObjectName(QStringLiteral("RadioButton_Access"));
+    m_sqlServer = new QRadioButton(QStringLiteral("SQL Server"), group);
+    m_sqlServer->setObjectName(QStringLiteral("RadioButton_SQLServer"));
+    m_sqlServer->setChecked(true);
+    grid->addWidget(new QLabel(QStringLiteral("帐套名称:"), group), 0, 0);
+    grid->addWidget(m_name, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("帐套类型:"), group), 1, 0);
+    grid->addWidget(m_access, 1, 1);
+    grid->addWidget(m_sqlServer, 1, 2);
+    (new EnterMovesFocus(this))->watch(m_name);
+
+    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
+    ok->setObjectName(QStringLiteral("BitBtn_ok"));
+    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
+    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &Tw_AccountChooseDatabase::checkAndAccept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString Tw_AccountChooseDatabase::accountName() const
+{
+    return m_name->text().trimmed();
+}
+
+bool Tw_AccountChooseDatabase::sqlServerChosen() const
+{
+    return m_sqlServer->isChecked();
+}
+
+void Tw_AccountChooseDatabase::checkAndAccept()
+{
+    if (accountName().isEmpty()) {
+        showMessage(QStringLiteral("请输入帐套名称!"));
+        m_name->setFocus();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,342 @@
+// Loading and changing registrations through their dialogs, and the check on OK.
+
+#include "AccountFixtures.h"
+#include "WindowDriver.h"
+#include "accounts/AccountConfig.h"
+#include "accounts/ui/AccountConfigDialog.h"
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+namespace {
+
+QString emptyDatabase(const Installation &inst, const QString &name)
+{
+    const QString path = inst.file("database/" + name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);  // an empty file is an empty database
+    return path;
+}
+
+QStringList keysOf(const Installation &inst, const QString &section)
+{
+    return IniFile(inst.settings().path()).keys(section);
+}
+
+const QStringList accessKeys = {"Database", "Provider", "Persist Security Info", "Jet OLEDB:Database Password",
+                                "Data Source", "DefaultUser"};
+const QStringList serverKeys = {"Database", "Provider", "Persist Security Info", "User ID", "Password",
+                                "Initial Catalog", "Data Source", "Use Procedure for Prepare", "Auto Translate",
+                                "Packet Size"};
+
+AccountConfig accessConfig(const QString &name, const QString &path)
+{
+    AccountConfig c;
+    c.name = name;
+    c.path = path;
+    return c;
+}
+
+AccountConfig serverConfig(const QString &name, const QString &server, const QString &database, const QString &user)
+{
+    AccountConfig c;
+    c.sqlServer = true;
+    c.name = name;
+    c.server = server;
+    c.database = database;
+    c.user = user;
+    return c;
+}
+
+}  // namespace
+
+TEST(ConfigCheck, RequiredEntriesAndTrialConnection)
+{
+    Installation inst;
+    const QString good = emptyDatabase(inst, "good.mdb");
+    const QString notDatabase = inst.file("database/text.mdb");
+    {
+        QFile f(notDatabase);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString failed = QStringLiteral("数据库联接失败!\r");
+    struct Case {
+        AccountConfig config;
+        QString message;  // a prefix for the connection failures
+        QString focus;
+    };
+    const Case cases[] = {
+        {accessConfig("", good), QStringLiteral("请输入帐套名称!"), "dxEdit_AccountName"},
+        {accessConfig("a", ""), QStringLiteral("请选择帐套文件路径!"), "dxButtonEdit_AccountPath"},
+        {accessConfig("a", inst.file("database/none.mdb")), QStringLiteral("请选择帐套文件路径!"), "dxButtonEdit_AccountPath"},
+        {accessConfig("a", inst.file("database")), QStringLiteral("请选择帐套文件路径!"), "dxButtonEdit_AccountPath"},
+        {accessConfig("a", notDatabase), failed, "dxButtonEdit_AccountPath"},
+        {serverConfig("", "srv", "db", "u"), QStringLiteral("请输入帐套名称!"), "dxEdit_AccountName1"},
+        {serverConfig("a", "", "db", "u"), QStringLiteral("请输入数据库服务器名!"), "dxEdit_ServerName"},
+        {serverConfig("a", "srv", "", "u"), QStringLiteral("请输入数据库名!"), "dxEdit_DatabaseName"},
+        {serverConfig("a", "srv", "db", ""), QStringLiteral("请输入用户名!"), "dxEdit_UserName"},
+        {serverConfig("a", "127.0.0.1,1", "db", "u"), failed, "dxEdit_ServerName"},
+    };
+    db::Connection trial;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString() + " " + c.focus.toStdString());
+        const std::optional<ConfigProblem> problem = checkAccountConfig(c.config, trial);
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->message.startsWith(c.message));
+        if (c.message == failed) {
+            EXPECT_GT(problem->message.size(), failed.size());
+        }
+        EXPECT_EQ(problem->control, c.focus);
+        EXPECT_FALSE(trial.isOpen());
+    }
+    EXPECT_FALSE(checkAccountConfig(accessConfig("a", good), trial));
+    EXPECT_FALSE(trial.isOpen());
+}
+
+TEST(LoadCommand, RegistersAnAccessFileAfterTheDialogsCheck)
+{
+    Installation inst;
+    inst.registerAccess("old", emptyDatabase(inst, "old.mdb"));
+    inst.writeAccountList({"old"}, "old");
+    const QString file = emptyDatabase(inst, "new.mdb");
+    const QString notDatabase = inst.file("database/text.mdb");
+    {
+        QFile f(notDatabase);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(4096, 'x'));
+    }
+    ManagerWindow w;
+    bool checked = false;
+    whenModal([&](QWidget *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("加载帐套"));
+        EXPECT_EQ(find<QPushButton>(dialog, "BitBtn_ok")->text(), QStringLiteral("确信[&O]"));
+        EXPECT_EQ(find<QPushButton>(dialog, "BitBtn_cancel")->text(), QStringLiteral("取消[&C]"));
+        auto *pages = find<QStackedWidget>(dialog, "Notebook1");
+        EXPECT_TRUE(find<QRadioButton>(dialog, "RadioButton_SQLServer")->isChecked());
+        EXPECT_TRUE(find<QRadioButton>(dialog, "RadioButton_Access")->isEnabled());
+        EXPECT_EQ(pages->currentWidget()->objectName(), "SQLServer");
+        choose(dialog, "RadioButton_Access");
+        EXPECT_EQ(pages->currentWidget()->objectName(), "Access");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_AccountName")->maxLength(), 100);
+
+        // Enter moves on from the name to the path.
+        auto *name = find<QLineEdit>(dialog, "dxEdit_AccountName");
+        name->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(name, &enter);
+        EXPECT_EQ(dialog->focusWidget()->objectName(), "dxButtonEdit_AccountPath");
+        EXPECT_TRUE(dialog->isVisible());
+
+        // A file that is no database: the message and the dialog stays, focus on the path.
+        setText(dialog, "dxEdit_AccountName", QStringLiteral("  新帐套 "));
+        inst.ui.answerFile(notDatabase);
+        find<QLineEdit>(dialog, "dxButtonEdit_AccountPath")->findChild<QAction *>("dxButtonEdit_AccountPath_Button")->trigger();
+        EXPECT_EQ(inst.ui.fileDialogs.back().filter, "mdb Files(*.mdb)|*.mdb");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxButtonEdit_AccountPath")->text(), notDatabase);
+        find<QLineEdit>(dialog, "dxEdit_AccountName")->setFocus();
+        click(dialog, "BitBtn_ok");
+        EXPECT_TRUE(inst.ui.lastMessage().startsWith(QStringLiteral("数据库联接失败!\r")));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->focusWidget()->objectName(), "dxButtonEdit_AccountPath");
+
+        setText(dialog, "dxButtonEdit_AccountPath", " " + file + " ");
+        click(dialog, "BitBtn_ok");
+        checked = true;
+    });
+    w.press("dxBarLargeButton_Add");
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(allModalsServed());
+
+    ASSERT_EQ(w.table().recordCount(), 2);
+    const AccountRecord row = w.table().record(1);
+    EXPECT_EQ(w.table().recNo(), 1);
+    EXPECT_EQ(row.name, QStringLiteral("新帐套"));
+    EXPECT_EQ(row.path, file);
+    EXPECT_EQ(row.type, "Microsoft Access");
+    EXPECT_EQ(row.status, QStringLiteral("就绪"));
+    EXPECT_EQ(row.init, "");
+    EXPECT_EQ(inst.value("Account", "Name"), QStringLiteral("old,新帐套"));
+    EXPECT_EQ(inst.value("Account", "Default"), "old");
+    EXPECT_EQ(keysOf(inst, QStringLiteral("新帐套")), accessKeys);
+    EXPECT_EQ(inst.value(QStringLiteral("新帐套"), "Data Source"), file);
+    // Ready but not known to be initialised: backup, compaction, import.
+    EXPECT_TRUE(w.button("dxBarLargeButton_Zip")->isEnabled());
+    EXPECT_FALSE(w.button("dxBarLargeButton_Init")->isEnabled());
+}
+
+TEST(LoadCommand, RefusesANameTakenInAnyCaseAndWritesNothing)
+{
+    Installation inst;
+    const QString file = emptyDatabase(inst, "a.mdb");
+    inst.registerAccess("Alpha", file);
+    inst.writeAccountList({"Alpha"});
+    ManagerWindow w;
+    whenModal([&](QWidget *dialog) {
+        choose(dialog, "RadioButton_Access");
+        setText(dialog, "dxEdit_AccountName", "ALPHA");
+        setText(dialog, "dxButtonEdit_AccountPath", file);
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Add");
+    EXPECT_EQ(inst.ui.messageTexts(), QStringList({QStringLiteral("对不起,该帐套名称已存在!")}));
+    EXPECT_EQ(w.table().recordCount(), 1);
+    EXPECT_EQ(inst.sections(), QStringList({"Alpha", "Account"}));
+
+    // Cancel writes nothing either.
+    whenModal([&](QWidget *dialog) { click(dialog, "BitBtn_cancel"); });
+    w.press("dxBarLargeButton_Add");
+    EXPECT_EQ(w.table().recordCount(), 1);
+}
+
+TEST(LoadCommand, RegistersAServerDatabaseAndCreatesTheSettingsFile)
+{
+    Installation inst;
+    std::unique_ptr<PgAccount> pg = PgAccount::create(Content::Empty);
+    if (!pg)
+        return;
+    ManagerWindow w;
+    whenModal([&](QWidget *dialog) {
+        setText(dialog, "dxEdit_AccountName1", "srv");
+        setText(dialog, "dxEdit_ServerName", pg->server);
+        setText(dialog, "dxEdit_DatabaseName", pg->database);
+        setText(dialog, "dxEdit_UserName", pg->user);
+        setText(dialog, "dxEdit_Password", "wrong");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_Password")->echoMode(), QLineEdit::Password);
+        click(dialog, "BitBtn_ok");
+        EXPECT_TRUE(inst.ui.lastMessage().startsWith(QStringLiteral("数据库联接失败!\r")));
+        EXPECT_EQ(dialog->focusWidget()->objectName(), "dxEdit_ServerName");
+        setText(dialog, "dxEdit_Password", pg->password);
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Add");
+    ASSERT_EQ(w.table().recordCount(), 1);
+    const AccountRecord row = w.table().current();
+    EXPECT_EQ(row.type, "MSSQL");
+    EXPECT_EQ(row.path, pg->server);
+    EXPECT_EQ(row.server, pg->server);
+    EXPECT_EQ(row.database, pg->database);
+    EXPECT_EQ(row.username, pg->user);
+    EXPECT_EQ(row.password, pg->password);
+    EXPECT_EQ(row.status, QStringLiteral("就绪"));
+    EXPECT_EQ(inst.sections(), QStringList({"srv", "Account"}));
+    EXPECT_EQ(keysOf(inst, "srv"), serverKeys);
+    EXPECT_EQ(inst.value("srv", "Password"), pg->password);
+    EXPECT_EQ(inst.value("Account", "Name"), "srv");
+}
+
+TEST(ChangeCommand, AccessRenameErasesTheOldSection)
+{
+    Installation inst;
+    const QString a = emptyDatabase(inst, "a.mdb");
+    const QString moved = emptyDatabase(inst, "moved.mdb");
+    inst.registerAccess("x", a);
+    inst.registerAccess("A", a);
+    inst.settings().writeBackupKeys("A", "2004-03-05 14:07:09", "/b/a.bck");
+    inst.writeAccountList({"x", "A"}, "A");
+    ManagerWindow w;
+    w.select(1);
+    w.table().setValue("init", QStringLiteral("未初始化"));
+    whenModal([&](QWidget *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("修改帐套配置"));
+        EXPECT_EQ(find<QPushButton>(dialog, "BitBtn_ok")->text(), QStringLiteral("确信(&O)"));
+        EXPECT_EQ(find<QPushButton>(dialog, "BitBtn_cancel")->text(), QStringLiteral("取消(&C)"));
+        EXPECT_TRUE(find<QRadioButton>(dialog, "RadioButton_Access")->isChecked());
+        EXPECT_FALSE(find<QRadioButton>(dialog, "RadioButton_Access")->isEnabled());
+        EXPECT_FALSE(find<QRadioButton>(dialog, "RadioButton_SQLServer")->isEnabled());
+        EXPECT_EQ(find<QStackedWidget>(dialog, "Notebook1")->currentWidget()->objectName(), "Access");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_AccountName")->text(), "A");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxButtonEdit_AccountPath")->text(), a);
+        setText(dialog, "dxEdit_AccountName", "B");
+        setText(dialog, "dxButtonEdit_AccountPath", moved);
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_EQ(inst.sections(), QStringList({"x", "Account", "B"}));
+    EXPECT_EQ(keysOf(inst, "B"), accessKeys);
+    EXPECT_EQ(inst.value("B", "Data Source"), moved);
+    EXPECT_EQ(inst.value("Account", "Name"), "x,B");
+    EXPECT_EQ(inst.value("Account", "Default"), "");  // the default account was renamed
+    const AccountRecord row = w.table().current();
+    EXPECT_EQ(row.name, "B");
+    EXPECT_EQ(row.path, moved);
+    EXPECT_EQ(row.status, QStringLiteral("就绪"));
+    EXPECT_EQ(row.init, QStringLiteral("未初始化"));
+    EXPECT_EQ(row.lastbackuptime, "2004-03-05 14:07:09");  // until the window opens again
+}
+
+TEST(ChangeCommand, ServerRenameKeepsTheOldSectionUnlisted)
+{
+    Installation inst;
+    std::unique_ptr<PgAccount> pg = PgAccount::create(Content::Empty);
+    if (!pg)
+        return;
+    inst.registerServer("A", pg->user, "old", pg->database, pg->server);
+    inst.settings().writeBackupKeys("A", "2004-03-05 14:07:09", "/b/a.bck");
+    inst.registerAccess("x", "/x.mdb");
+    inst.writeAccountList({"A", "x"}, "x");
+    ManagerWindow w;
+    whenModal([&](QWidget *dialog) {
+        EXPECT_TRUE(find<QRadioButton>(dialog, "RadioButton_SQLServer")->isChecked());
+        EXPECT_EQ(find<QStackedWidget>(dialog, "Notebook1")->currentWidget()->objectName(), "SQLServer");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_AccountName1")->text(), "A");
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_ServerName")->text(), pg->server);
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_DatabaseName")->text(), pg->database);
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_UserName")->text(), pg->user);
+        EXPECT_EQ(find<QLineEdit>(dialog, "dxEdit_Password")->text(), "old");
+        setText(dialog, "dxEdit_AccountName1", "B");
+        setText(dialog, "dxEdit_Password", pg->password);
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_EQ(inst.sections(), QStringList({"A", "x", "Account", "B"}));
+    EXPECT_EQ(inst.value("A", "Password"), "old");
+    EXPECT_EQ(inst.value("A", "LastBackupTime"), "2004-03-05 14:07:09");
+    EXPECT_EQ(keysOf(inst, "B"), serverKeys);
+    EXPECT_EQ(inst.value("B", "Password"), pg->password);
+    EXPECT_EQ(inst.value("Account", "Name"), "B,x");
+    EXPECT_EQ(inst.value("Account", "Default"), "x");
+    EXPECT_EQ(w.table().current().password, pg->password);
+    EXPECT_EQ(w.table().current().status, QStringLiteral("就绪"));
+    EXPECT_TRUE(w.button("dxBarLargeButton_Backup")->isEnabled());
+
+    // The same name again keeps the backup keys of the section.
+    whenModal([&](QWidget *dialog) { click(dialog, "BitBtn_ok"); });
+    inst.settings().writeBackupKeys("B", "2005-01-01 00:00:00", "/b/b.bck");
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_EQ(inst.value("B", "LastBackupTime"), "2005-01-01 00:00:00");
+}
+
+TEST(ChangeCommand, RefusesTheNameOfAnotherAccount)
+{
+    Installation inst;
+    const QString a = emptyDatabase(inst, "a.mdb");
+    inst.registerAccess("one", a);
+    inst.registerAccess("two", a);
+    inst.writeAccountList({"one", "two"});
+    ManagerWindow w;
+    w.select(1);
+    whenModal([&](QWidget *dialog) {
+        setText(dialog, "dxEdit_AccountName", "ONE");
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_EQ(inst.ui.messageTexts(), QStringList({QStringLiteral("对不起,该帐套名称已存在!")}));
+    EXPECT_EQ(inst.sections(), QStringList({"one", "two", "Account"}));
+    EXPECT_EQ(w.table().names(), QStringList({"one", "two"}));
+
+    // Its own name in another case is no conflict.
+    whenModal([&](QWidget *dialog) {
+        setText(dialog, "dxEdit_AccountName", "TWO");
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_EQ(w.table().names(), QStringList({"one", "TWO"}));
+    EXPECT_EQ(inst.value("Account", "Name"), "one,TWO");
+}
