@@ -1,12 +1,15 @@
 #include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "dbtools/ui/Tw_DatabaseManage.h"
 #include "grid/ui/GridPreparation.h"
 #include "operators/ui/OperatorWindows.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WaitWindows.h"
+#include "shell/ui/WindowRegistry.h"
+#include "wizards/ui/Tw_AccountSQLServerCreate.h"
 
 #include <QFont>
 #include <QScreen>
@@ -48,6 +51,8 @@ int main(int argc, char **argv)
     // grid and report preparation adds its preparer (addWindowPreparer).
     registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
     installGridPreparation();
+    registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
+    installServerAccountWizard();
 
     int result = 0;
     {

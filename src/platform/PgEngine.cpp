@@ -1133,4 +1133,18 @@ qint64 PgCopyIn::finish()
     return rows;
 }
 
+QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password)
+{
+    PgConnection &engine = pgOf(connection);
+    engine.settle();
+    const QByteArray user = login.toUtf8();
+    const QByteArray clear = password.toUtf8();
+    char *hashed = PQencryptPasswordConn(engine.conn(), clear.constData(), user.constData(), nullptr);
+    if (!hashed)
+        throw Error(trimmedError(PQerrorMessage(engine.conn())));
+    const QString result = QString::fromUtf8(hashed);
+    PQfreemem(hashed);
+    return result;
+}
+
 }  // namespace db

@@ -37,4 +37,9 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// The password of a login as the server stores it (SCRAM or MD5, as the server's
+// password_encryption says), computed here, so that the clear password never reaches
+// the server or its log. PostgreSQL only.
+QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password);
+
 }  // namespace db
