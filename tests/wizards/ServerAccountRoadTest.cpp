@@ -1,6 +1,6 @@
 // The road of a new SQL Server account through the account manager, as an operator
 // takes it: 新建 → SQL Server → the creation wizard → registered → 测试 (not
-// initialised) → 初始化 → 清理, on the private PostgreSQL server.
+// initialised) → 初始化 → 备份 → 清理, on the private PostgreSQL server.
 
 #include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -138,7 +139,7 @@ protected:
     QString owner;
 };
 
-TEST_F(ServerAccountRoad, NewServerAccountIsTestedInitialisedAndCleared)
+TEST_F(ServerAccountRoad, NewServerAccountIsTestedInitialisedBackedUpAndCleared)
 {
     if (!pg)
         return;
@@ -230,6 +231,22 @@ TEST_F(ServerAccountRoad, NewServerAccountIsTestedInitialisedAndCleared)
     EXPECT_EQ(table.current().init, QStringLiteral("已初始化"));
     ASSERT_TRUE(button(manager, "dxBarLargeButton_Clear")->isEnabled());
     ASSERT_TRUE(button(manager, "dxBarLargeButton_Backup")->isEnabled());
+
+    // 备份: every table into a new backup file.
+    const QString backupFile = root.file(QStringLiteral("backup/road.bck"));
+    ui.answerFile(backupFile);
+    ui.messages.clear();
+    button(manager, "dxBarLargeButton_Backup")->trigger();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("帐套数据备份完成!"));
+    ASSERT_TRUE(QFileInfo::exists(backupFile));
+    EXPECT_EQ(table.current().backupfilepath, backupFile);
+    {
+        db::Connection backup(connstr::accessClosed(backupFile, AccessPassword));
+        backup.open();
+        EXPECT_EQ(count(backup, QStringLiteral("info_selfunit")), 1);
+        EXPECT_EQ(count(backup, QStringLiteral("sysuser")), count(account, QStringLiteral("sysuser")));
+        EXPECT_EQ(count(backup, QStringLiteral("dm_cklx")), count(account, QStringLiteral("dm_cklx")));
+    }
 
     // 清理: with the operator's password, the business data goes, the company stays.
     account.execute(QStringLiteral("insert into syslog (id, user_name, s_note) values (1, 'ADMIN', 'road')"));
