@@ -1,6 +1,9 @@
 #include "operators/ui/EditRules.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -59,6 +62,20 @@ void makePasswordEdit(QLineEdit *edit, int maxLength)
 void enterMovesFocus(QWidget *field)
 {
     field->installEventFilter(new EnterToNext(field));
+}
+
+QHBoxLayout *confirmButtons(QDialog *dialog, QPushButton **ok)
+{
+    *ok = new QPushButton(QStringLiteral("确信[&O]"), dialog);
+    (*ok)->setObjectName(QStringLiteral("BitBtn_ok"));
+    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), dialog);
+    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(*ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 }  // namespace operators

@@ -36,21 +36,14 @@ Tw_Modify_Password::Tw_Modify_Password(QWidget *parent)
     form->addRow(QStringLiteral("请输入新口令:"), m_new);
     form->addRow(QStringLiteral("再输入新口令:"), m_retry);
 
-    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
-    ok->setObjectName(QStringLiteral("BitBtn_ok"));
-    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = confirmButtons(this, &ok);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QPushButton::clicked, this, &Tw_Modify_Password::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tw_Modify_Password::run(QWidget *parent)

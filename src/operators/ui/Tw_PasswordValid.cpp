@@ -23,26 +23,19 @@ Tw_PasswordValid::Tw_PasswordValid(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("口令:"), this);
     label->setBuddy(m_password);
 
-    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
-    ok->setObjectName(QStringLiteral("BitBtn_ok"));
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = confirmButtons(this, &ok);
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
 
     auto *row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(m_password);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString Tw_PasswordValid::password() const

@@ -39,21 +39,14 @@ Tw_User_Edit::Tw_User_Edit(QWidget *parent)
     form->addRow(QStringLiteral("操作员密码:"), m_password);
     form->addRow(QStringLiteral("校验密码:"), m_passwordValid);
 
-    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
-    ok->setObjectName(QStringLiteral("BitBtn_ok"));
-    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = confirmButtons(this, &ok);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QPushButton::clicked, this, &Tw_User_Edit::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tw_User_Edit::setValues(const QString &code, const QString &fullName)
