@@ -42,6 +42,39 @@ std::optional<InputProblem> checkPage(int page, const AccountInitInput &in)
     return std::nullopt;
 }
 
+std::optional<InputProblem> checkAllPages(const AccountInitInput &in)
+{
+    // The longest text each box of the wizard takes.
+    const struct {
+        const QString &value;
+        int maxLength;
+        const char *control;
+    } boxes[] = {
+        {in.name, 60, "dxEdit_Name"},         {in.shortName, 20, "dxEdit_Short"},
+        {in.address, 60, "dxEdit_Addr"},      {in.telephone, 20, "dxEdit_LxTele"},
+        {in.fax, 20, "dxEdit_LxFax"},         {in.postCode, 6, "dxEdit_Post"},
+        {in.bankName, 40, "dxEdit_BankName"}, {in.bankNo, 30, "dxEdit_BankNo"},
+        {in.id, 8, "dxEdit_ID"},              {in.userName, 10, "dxEdit_UserName"},
+        {in.password, 10, "dxEdit_Password"}, {in.password1, 10, "dxEdit_Password1"},
+        {in.fullName, 20, "dxEdit_FullName"}, {in.storage, 20, "dxEdit_Storage"},
+        {in.area, 20, "dxEdit_Area"},
+    };
+    for (const auto &box : boxes) {
+        if (box.value.size() > box.maxLength)
+            return InputProblem{QStringLiteral("%1 最多 %2 个字符!").arg(QString::fromLatin1(box.control)).arg(box.maxLength),
+                                QString::fromLatin1(box.control)};
+    }
+    if (in.firstDay < 1 || in.firstDay > 31)
+        return InputProblem{QStringLiteral("SpinEdit_day1 必须在 1 到 31 之间!"), QStringLiteral("SpinEdit_day1")};
+    if (in.lastDay < 1 || in.lastDay > 31)
+        return InputProblem{QStringLiteral("SpinEdit_day2 必须在 1 到 31 之间!"), QStringLiteral("SpinEdit_day2")};
+    for (int page = 1; page <= 7; ++page) {
+        if (auto problem = checkPage(page, in))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 std::array<FinancePeriod, 12> financePeriods(int firstDay, int lastDay, bool acrossYears)
 {
     const bool calendarMonths = firstDay == 1 && lastDay == 31;
