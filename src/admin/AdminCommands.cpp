@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,6 +104,16 @@ void pruneDatedBackups(const QString &folder, const QString &name, const QString
         else
             CommandLineUi::say(QStringLiteral("无法删除旧备份: ") + path);
     }
+}
+
+// The account manager's caption of a command.
+QString commandCaption(const QString &command)
+{
+    static const QHash<QString, QString> captions = {
+        {"test", "测试"},   {"backup", "备份"},   {"init", "初始化"},          {"import", "引入"},
+        {"clear", "清理"},  {"compact", "压缩"},  {"run-workbook", "执行语法"},
+    };
+    return captions.value(command, command);
 }
 
 qint64 totalRows(const TableRowCounts &counts)
@@ -230,6 +241,11 @@ bool AdminCommands::select(const QString &name)
 
 bool AdminCommands::testSelected()
 {
+    // The window tests nothing for another type and says nothing either.
+    if (accountConnectionString(m_table.current()).isEmpty()) {
+        showMessage(QStringLiteral("未知的数据库类型: ") + m_table.current().type);
+        return false;
+    }
     m_manager.testAccount();
     return m_table.current().status == account::StatusReady;
 }
@@ -273,8 +289,9 @@ int AdminCommands::forAccount(const QString &name, const std::function<void(Resu
         if (select(r.name))
             body(r);
     } catch (const Error &e) {
-        // What the window's default error display shows: the text alone.
-        showMessage(e.text());
+        // The window's default error display shows the text alone; here the line says
+        // which command it ended.
+        showMessage(QStringLiteral("%1失败!\r%2").arg(commandCaption(m_request.command), e.text()));
         r.ok = false;
     }
     if (!r.ok)
@@ -357,13 +374,11 @@ int AdminCommands::backup()
             }
         }
         m_ui.answerFile(file);
-        if (!::backupAccount(row, m_workspace))
+        if (!m_manager.backupAccount())
             return;
-        m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
-        m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);
         r.ok = true;
         r.text = QStringLiteral("帐套数据备份完成!");
-        r.file = row.backupfilepath;
+        r.file = m_table.current().backupfilepath;
         const BackupFileCheck check = checkBackupFile(r.file);
         if (check.problem.isEmpty())
             r.rows = totalRows(check.rows);

@@ -26,19 +26,19 @@ const QString Demo = QStringLiteral("演示帐套");
 const QString Operator = QStringLiteral("ADMIN");
 const QString Password = QStringLiteral("SECRET1");
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString out;
     QString err;
     QString all() const { return out + "\n" + err; }
 };
 
-std::ostream &operator<<(std::ostream &os, const Run &run)
+std::ostream &operator<<(std::ostream &os, const Outcome &run)
 {
     return os << "exit " << run.exitCode << "\nstdout:\n" << run.out.toStdString() << "\nstderr:\n" << run.err.toStdString();
 }
 
-Run runProcess(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+Outcome runProcess(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,7 +96,7 @@ protected:
     void SetUp() override
     {
         root = dir.file("inst");
-        const Run made = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-installation"),
+        const Outcome made = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-installation"),
                                     {root, "--operator", Operator, "--password", Password, "--build", CONSOLE_BINARY_DIR});
         ASSERT_EQ(made.exitCode, 0) << made;
         program = root + "/console/console-admin";
@@ -104,11 +104,11 @@ protected:
     }
 
     // console-admin with the operator's password as the first line of standard input.
-    Run admin(const QStringList &arguments, const QString &moreInput = QString())
+    Outcome admin(const QStringList &arguments, const QString &moreInput = QString())
     {
         return adminAs(Password, arguments, moreInput);
     }
-    Run adminAs(const QString &password, const QStringList &arguments, const QString &moreInput = QString())
+    Outcome adminAs(const QString &password, const QStringList &arguments, const QString &moreInput = QString())
     {
         return runProcess(program, arguments + QStringList{"--operator", Operator},
                           (password + "\n" + moreInput).toUtf8());
@@ -124,7 +124,7 @@ protected:
     // A second Access account made from the template by new-access.
     void newAccess(const QString &name, const QString &file)
     {
-        const Run made = admin({"new-access", name, file});
+        const Outcome made = admin({"new-access", name, file});
         ASSERT_EQ(made.exitCode, 0) << made;
     }
 
@@ -135,10 +135,10 @@ protected:
 
 TEST_F(AdminProgram, UsageHelpAndAuthenticationGiveTheirExitStatus)
 {
-    const Run help = runProcess(program, {"--help"});
+    const Outcome help = runProcess(program, {"--help"});
     EXPECT_EQ(help.exitCode, 0) << help;
     EXPECT_TRUE(help.out.contains("backup NAME | --all")) << help;
-    const Run commandHelp = runProcess(program, {"backup", "--help"});
+    const Outcome commandHelp = runProcess(program, {"backup", "--help"});
     EXPECT_EQ(commandHelp.exitCode, 0) << commandHelp;
     EXPECT_TRUE(commandHelp.out.contains("--keep")) << commandHelp;
 
@@ -157,24 +157,24 @@ TEST_F(AdminProgram, UsageHelpAndAuthenticationGiveTheirExitStatus)
         {{"new-server", "X", "--server", "h", "--operator", "ADMIN"}, 2},
     };
     for (const auto &u : usage) {
-        const Run run = runProcess(program, u.arguments, (Password + "\n").toUtf8());
+        const Outcome run = runProcess(program, u.arguments, (Password + "\n").toUtf8());
         EXPECT_EQ(run.exitCode, u.exitCode) << u.arguments.join(' ').toStdString() << "\n" << run;
         EXPECT_TRUE(run.out.isEmpty()) << run;
     }
 
     // A wrong password and an unknown operator: the login's own message, status 3.
-    const Run wrong = adminAs("WRONG", {"list"});
+    const Outcome wrong = adminAs("WRONG", {"list"});
     EXPECT_EQ(wrong.exitCode, 3) << wrong;
     EXPECT_TRUE(wrong.err.contains("请输入正确的操作员密码!")) << wrong;
     EXPECT_TRUE(wrong.out.isEmpty()) << wrong;
-    const Run nobody = runProcess(program, {"list", "--operator", "NOBODY"}, (Password + "\n").toUtf8());
+    const Outcome nobody = runProcess(program, {"list", "--operator", "NOBODY"}, (Password + "\n").toUtf8());
     EXPECT_EQ(nobody.exitCode, 3) << nobody;
     // The password is typed in upper case only, as in the login window.
     EXPECT_EQ(adminAs(Password.toLower(), {"list"}).exitCode, 0);
 
     // An installation without its console database cannot be read.
     QFile::rename(root + "/console/console.mdb", root + "/console/console.mdb.away");
-    const Run noConsole = admin({"list"});
+    const Outcome noConsole = admin({"list"});
     EXPECT_EQ(noConsole.exitCode, 4) << noConsole;
     EXPECT_TRUE(noConsole.err.contains("console.mdb")) << noConsole;
 }
@@ -184,14 +184,14 @@ TEST_F(AdminProgram, DestructiveCommandsNeedYesWhenNoOneIsAtTheTerminal)
     const QByteArray before = fileHash(sample());
     for (const QStringList &arguments : {QStringList{"clear", Demo}, QStringList{"compact", Demo},
                                          QStringList{"import", Demo, "--from", root + "/system/template.mdb"}}) {
-        const Run run = admin(arguments);
+        const Outcome run = admin(arguments);
         EXPECT_EQ(run.exitCode, 2) << run;
         EXPECT_TRUE(run.err.contains("--yes")) << run;
     }
     EXPECT_EQ(fileHash(sample()), before) << "the account is untouched";
 
     // With --yes the clearing runs after the operator password confirmation.
-    const Run cleared = admin({"clear", Demo, "--yes"});
+    const Outcome cleared = admin({"clear", Demo, "--yes"});
     EXPECT_EQ(cleared.exitCode, 0) << cleared;
     EXPECT_TRUE(cleared.err.contains("业务数据初始化成功!")) << cleared;
     db::Connection account(connstr::accessClosed(sample(), Key));
@@ -201,7 +201,7 @@ TEST_F(AdminProgram, DestructiveCommandsNeedYesWhenNoOneIsAtTheTerminal)
 
 TEST_F(AdminProgram, AccessAccountIsListedTestedBackedUpAndVerified)
 {
-    const Run list = admin({"list", "--json"});
+    const Outcome list = admin({"list", "--json"});
     ASSERT_EQ(list.exitCode, 0) << list;
     const QList<QJsonObject> accounts = jsonLines(list.out);
     ASSERT_EQ(accounts.size(), 1) << list;
@@ -209,12 +209,12 @@ TEST_F(AdminProgram, AccessAccountIsListedTestedBackedUpAndVerified)
     EXPECT_EQ(accounts[0].value("kind").toString(), "Microsoft Access");
     EXPECT_EQ(accounts[0].value("database").toString(), sample());
 
-    const Run test = admin({"test", Demo});
+    const Outcome test = admin({"test", Demo});
     EXPECT_EQ(test.exitCode, 0) << test;
     EXPECT_TRUE(test.out.startsWith(Demo + "\ttest\t成功\t就绪 已初始化")) << test;
 
     // The account manager's backup to the proposed file, verified and recorded.
-    const Run backup = admin({"backup", Demo, "--json"});
+    const Outcome backup = admin({"backup", Demo, "--json"});
     ASSERT_EQ(backup.exitCode, 0) << backup;
     const QJsonObject result = jsonLines(backup.out).value(0);
     const QString file = root + "/backup/sample.bck";
@@ -225,10 +225,10 @@ TEST_F(AdminProgram, AccessAccountIsListedTestedBackedUpAndVerified)
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
                     .match(setting(Demo, "LastBackupTime"))
                     .hasMatch());
-    const Run listed = admin({"list"});
+    const Outcome listed = admin({"list"});
     EXPECT_TRUE(listed.out.contains(file)) << listed;
 
-    const Run verify = admin({"verify", file, "--against", Demo});
+    const Outcome verify = admin({"verify", file, "--against", Demo});
     EXPECT_EQ(verify.exitCode, 0) << verify;
     EXPECT_TRUE(verify.out.contains("info_selfunit\t1")) << verify;
     EXPECT_EQ(verify.out.count('\n'), 52 + 1) << "every table of the account and the result line";
@@ -240,10 +240,16 @@ TEST_F(AdminProgram, AccessAccountIsListedTestedBackedUpAndVerified)
         ASSERT_GT(count(account, "info_client"), 0);
         account.execute("delete from info_client where rowid = (select min(rowid) from info_client)");
     }
-    const Run differs = admin({"verify", file, "--against", Demo, "--json"});
+    const Outcome differs = admin({"verify", file, "--against", Demo, "--json"});
     EXPECT_EQ(differs.exitCode, 1) << differs;
     EXPECT_TRUE(differs.err.contains("info_client")) << differs;
     EXPECT_FALSE(jsonLines(differs.out).value(0).value("ok").toBool());
+
+    // 引入 from the backup brings the row back.
+    const Outcome restored = admin({"import", Demo, "--from", file, "--yes"});
+    EXPECT_EQ(restored.exitCode, 0) << restored;
+    EXPECT_TRUE(restored.err.contains("引入完成!")) << restored;
+    EXPECT_EQ(admin({"verify", file, "--against", Demo}).exitCode, 0);
 
     // A damaged file is not a backup.
     QFile damaged(dir.file("damaged.bck"));
@@ -260,13 +266,13 @@ TEST_F(AdminProgram, BackupIntoAReadOnlyFolderFailsAndRecordsNothing)
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     // Not even root may write there: the run goes without the right to override modes.
     QStringList arguments = {"backup", Demo, "--to", readOnly + "/sample.bck", "--operator", Operator};
-    Run run = geteuid() == 0
+    Outcome run = geteuid() == 0
                   ? runProcess("setpriv", QStringList{"--bounding-set=-dac_override", "--", program} + arguments,
                                (Password + "\n").toUtf8())
                   : runProcess(program, arguments, (Password + "\n").toUtf8());
     EXPECT_EQ(run.exitCode, 1) << run;
     EXPECT_TRUE(run.out.startsWith(Demo + "\tbackup\t失败\t")) << run;
-    EXPECT_FALSE(run.err.trimmed().isEmpty()) << run;
+    EXPECT_TRUE(run.err.contains("备份失败!")) << run;
     EXPECT_TRUE(QDir(readOnly).isEmpty());
     EXPECT_EQ(setting(Demo, "LastBackupTime"), QString());
     EXPECT_EQ(setting(Demo, "BackupFilePath"), QString());
@@ -285,7 +291,7 @@ TEST_F(AdminProgram, BackupAllGoesOnPastAFailingAccountAndKeepsTheNewestDatedFil
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    Run all;
+    Outcome all;
     for (int round = 0; round < 2; ++round) {
         all = admin({"backup", "--all", "--keep", "1", "--json"});
         EXPECT_EQ(all.exitCode, 1) << all;
@@ -336,20 +342,20 @@ TEST_F(AdminProgram, InitRefusesWhatTheWizardRefuses)
     };
     for (const auto &r : refused) {
         writeJson(r.content);
-        const Run run = admin({"init", "新帐套", "--from", json});
+        const Outcome run = admin({"init", "新帐套", "--from", json});
         EXPECT_EQ(run.exitCode, 1) << run;
         EXPECT_TRUE(run.err.contains(r.message)) << run;
     }
     writeJson(R"({"name": "澜拓摩托", "shortName": "澜拓", "address": "长江路88号", "userName": "U1",
                  "password": "P1", "fullName": "张三", "area": "华东", "firstDay": 26, "lastDay": 25})");
-    const Run done = admin({"init", "新帐套", "--from", json});
+    const Outcome done = admin({"init", "新帐套", "--from", json});
     EXPECT_EQ(done.exitCode, 0) << done;
     db::Connection account(connstr::accessClosed(root + "/database/new.mdb", Key));
     account.open();
     EXPECT_EQ(count(account, "info_selfunit"), 1);
     EXPECT_EQ(count(account, "info_finance_section"), 12);
     // Initialised once: the wizard's command refuses a second time.
-    const Run again = admin({"init", "新帐套", "--from", json});
+    const Outcome again = admin({"init", "新帐套", "--from", json});
     EXPECT_EQ(again.exitCode, 1) << again;
     EXPECT_TRUE(again.err.contains("请先测试帐套再进行初始化操作!")) << again;
 }
@@ -395,18 +401,23 @@ TEST_F(AdminServerAccount, NewServerAccountIsInitialisedTestedBackedUpAndVerifie
                                 "--device-file", "/var/backups/" + device + ".bak"};
     // Dropping a database of that name first: not without --yes.
     EXPECT_EQ(admin(create, pg->password + "\nOWNERPW\n").exitCode, 2);
-    const Run made = admin(create + QStringList{"--yes"}, pg->password + "\nOWNERPW\n");
+    const Outcome made = admin(create + QStringList{"--yes"}, pg->password + "\nOWNERPW\n");
     ASSERT_EQ(made.exitCode, 0) << made;
     EXPECT_TRUE(made.err.contains("执行成功!")) << made;
     EXPECT_EQ(setting("服务器帐套", "Initial Catalog"), database);
     EXPECT_EQ(setting("服务器帐套", "User ID"), owner);
     EXPECT_EQ(setting("服务器帐套", "Data Source"), pg->dataSource());
     // The name is taken now, in any letter case of it.
-    const Run twice = admin(create + QStringList{"--yes"}, pg->password + "\nOWNERPW\n");
+    const Outcome twice = admin(create + QStringList{"--yes"}, pg->password + "\nOWNERPW\n");
     EXPECT_EQ(twice.exitCode, 1) << twice;
     EXPECT_TRUE(twice.err.contains("对不起，该帐套名称已存在!")) << twice;
 
-    const Run fresh = admin({"test", "服务器帐套"});
+    const Outcome list = admin({"list", "--json"});
+    const QJsonObject listed = byName(jsonLines(list.out), "服务器帐套");
+    EXPECT_EQ(listed.value("kind").toString(), "MSSQL") << list;
+    EXPECT_EQ(listed.value("database").toString(), pg->dataSource() + "/" + database) << list;
+
+    const Outcome fresh = admin({"test", "服务器帐套"});
     EXPECT_EQ(fresh.exitCode, 0) << fresh;
     EXPECT_TRUE(fresh.out.contains("就绪 未初始化")) << fresh;
 
@@ -418,10 +429,10 @@ TEST_F(AdminServerAccount, NewServerAccountIsInitialisedTestedBackedUpAndVerifie
                       "address": "长江路88号", "userName": "ADMIN", "password": "PASS1",
                       "fullName": "管理员", "storage": "整车库", "area": "华东"})");
     }
-    const Run init = admin({"init", "服务器帐套", "--from", json});
+    const Outcome init = admin({"init", "服务器帐套", "--from", json});
     ASSERT_EQ(init.exitCode, 0) << init;
 
-    const Run tested = admin({"test", "--all", "--json"});
+    const Outcome tested = admin({"test", "--all", "--json"});
     EXPECT_EQ(tested.exitCode, 0) << tested;
     const QList<QJsonObject> states = jsonLines(tested.out);
     EXPECT_EQ(states.size(), 2);
@@ -429,10 +440,10 @@ TEST_F(AdminServerAccount, NewServerAccountIsInitialisedTestedBackedUpAndVerifie
     EXPECT_EQ(byName(states, Demo).value("init").toString(), "已初始化") << tested;
 
     const QString file = dir.file("server.bck");
-    const Run backup = admin({"backup", "服务器帐套", "--to", file});
+    const Outcome backup = admin({"backup", "服务器帐套", "--to", file});
     ASSERT_EQ(backup.exitCode, 0) << backup;
     EXPECT_EQ(setting("服务器帐套", "BackupFilePath"), file);
-    const Run verify = admin({"verify", file, "--against", "服务器帐套"});
+    const Outcome verify = admin({"verify", file, "--against", "服务器帐套"});
     EXPECT_EQ(verify.exitCode, 0) << verify;
     EXPECT_TRUE(verify.out.contains("info_selfunit\t1")) << verify;
     EXPECT_TRUE(verify.out.contains("info_finance_section\t12")) << verify;
@@ -442,14 +453,23 @@ TEST_F(AdminServerAccount, NewServerAccountIsInitialisedTestedBackedUpAndVerifie
         account.open();
         account.execute("delete from dm_storage");
     }
-    const Run differs = admin({"verify", file, "--against", "服务器帐套"});
+    const Outcome differs = admin({"verify", file, "--against", "服务器帐套"});
     EXPECT_EQ(differs.exitCode, 1) << differs;
     EXPECT_TRUE(differs.err.contains("dm_storage")) << differs;
 
-    // The workbook of the installation and a run of one of its scripts on the account.
-    const Run sheets = admin({"sheets", root + "/console/SQL.XLS"});
+    // 压缩 is for Access files only.
+    const Outcome compact = admin({"compact", "服务器帐套", "--yes"});
+    EXPECT_EQ(compact.exitCode, 1) << compact;
+
+    // The workbook of the installation, and a run of its scripts on the account: the
+    // tables exist already, so each failing script is reported and the run fails.
+    const Outcome sheets = admin({"sheets", root + "/console/SQL.XLS"});
     EXPECT_EQ(sheets.exitCode, 0) << sheets;
     EXPECT_TRUE(sheets.out.contains("dm_storage$")) << sheets;
+    const Outcome rerun = admin({"run-workbook", "服务器帐套", root + "/console/SQL.XLS", "--sheet", "dm_storage"});
+    EXPECT_EQ(rerun.exitCode, 1) << rerun;
+    EXPECT_TRUE(rerun.err.contains("执行失败!")) << rerun;
+    EXPECT_EQ(admin({"run-workbook", "服务器帐套", root + "/console/SQL.XLS", "--sheet", "nosuch"}).exitCode, 1);
 }
 
 }  // namespace
