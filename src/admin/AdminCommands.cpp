@@ -253,7 +253,12 @@ bool AdminCommands::testSelected()
 QString AdminCommands::failureText() const
 {
     const QString text = oneLine(m_ui.lastWarning());
-    return text.isEmpty() ? QStringLiteral("已取消") : text;
+    if (!text.isEmpty())
+        return text;
+    // Only a question that was not answered with OK stopped the command.
+    if (!m_ui.messages().isEmpty())
+        return QStringLiteral("未确认: ") + oneLine(m_ui.messages().last().section(u'\r', 0, 0));
+    return QStringLiteral("已取消");
 }
 
 void AdminCommands::report(const Result &r)

@@ -27,7 +27,11 @@ public:
 
     // The messages shown since the last clearMessages(), questions included.
     const QStringList &messages() const { return m_messages; }
-    void clearMessages() { m_messages.clear(); }
+    void clearMessages()
+    {
+        m_messages.clear();
+        m_lastWarning.clear();
+    }
     // The last warning (not a question) since clearMessages(); empty when none.
     QString lastWarning() const { return m_lastWarning; }
 
