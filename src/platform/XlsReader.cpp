@@ -148,6 +148,8 @@ public:
         const quint32 extra = flags & 0x04 ? u32() : 0;
         bool wide = flags & 0x01;
         QString s;
+        if (m_part < m_parts.size())  // as much as this record can hold, not what a damaged length says
+            s.reserve(qMin<qsizetype>(count, m_parts.at(m_part).size() - m_pos));
         while (s.size() < count) {
             if (m_part < m_parts.size() && m_pos >= m_parts.at(m_part).size()) {
                 // The characters go on in the next record, after a new flags byte.
