@@ -276,7 +276,9 @@ std::optional<excel::DateKind> dateKind(quint16 format, const QHash<quint16, QSt
             i = end < 0 ? code.size() : end;
         } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
             ++i;
-        } else if (c == QLatin1Char('y') || c == QLatin1Char('d') || c == QLatin1Char('e')) {
+        } else if (code.mid(i, 7) == QLatin1String("general")) {
+            i += 6;
+        } else if (c == QLatin1Char('y') || c == QLatin1Char('d')) {
             date = true;
         } else if (c == QLatin1Char('h') || c == QLatin1Char('s')) {
             time = true;
