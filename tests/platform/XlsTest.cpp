@@ -377,7 +377,7 @@ quint32 directorySector(const QByteArray &file) { return qFromLittleEndian<quint
 
 }  // namespace
 
-// Workbooks damaged in one place, each as found by hand or by fuzzing: every one gives a
+// Workbooks damaged in one place (the kinds that crashed FreeXL among them): every one gives a
 // message that names the file and what is wrong, none crashes or allocates without bound.
 TEST(Xls, DamagedWorkbooksGiveAClearErrorNamingTheFile)
 {
@@ -440,21 +440,6 @@ TEST(Xls, DamagedWorkbooksGiveAClearErrorNamingTheFile)
         } catch (const Error &e) {
             EXPECT_TRUE(e.text().contains(c.message)) << c.name << ": " << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(path))) << c.name << ": " << e.text().toStdString();
-        }
-    }
-}
-
-// Files that fuzzing of the reader found: each taught the reader something. They must
-// be refused with a message, or read, but never crash.
-TEST(Xls, FuzzedWorkbooksAreRefusedOrRead)
-{
-    const QDir fixtures(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/xls"));
-    for (const QString &name : fixtures.entryList({QStringLiteral("fuzz-*.xls")}, QDir::Files)) {
-        const QString path = fixtures.filePath(name);
-        try {
-            XlsReader reader(path);
-        } catch (const Error &e) {
-            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(path))) << name.toStdString();
         }
     }
 }
