@@ -22,7 +22,7 @@ struct AdminRequest {
     // The commands that change or drop an account's data, which need --yes when no
     // person answers at a terminal.
     bool isDestructive() const;
-    // The commands that log in to the installation (all but --help).
+    // Every command's name, in the order --help lists them.
     static const QStringList &commands();
 };
 
