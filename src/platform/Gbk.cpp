@@ -90,6 +90,9 @@ QString cutToBytes(const QString &text, int maxBytes)
 {
     if (maxBytes <= 0)
         return {};
+    // Short texts (nearly all) fit whole: one conversion instead of one per character.
+    if (text.size() * 2 <= maxBytes || byteLength(text) <= maxBytes)
+        return text;
     int used = 0;
     int i = 0;
     while (i < text.size()) {
