@@ -38,6 +38,7 @@ int main(int argc, char **argv)
         const qint64 writeMs = timer.elapsed();
         std::printf("%6d accounts: read %zu in %5lld ms, two writes in %5lld ms\n", accounts, read,
                     (long long)readMs, (long long)writeMs);
+        std::fflush(stdout);
     }
     return 0;
 }
