@@ -2,6 +2,7 @@
 
 #include "accounts/ui/EnterMovesFocus.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 
 Tw_AccountChooseDatabase::Tw_AccountChooseDatabase(QWidget *parent) : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("Tw_AccountChooseDatabase"));
     setWindowTitle(QStringLiteral("选择帐套数据库类型"));
 
