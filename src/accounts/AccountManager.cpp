@@ -3,6 +3,7 @@
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountClearing.h"
 #include "core/FileUtils.h"
+#include "core/Program.h"
 #include "operators/Login.h"
 #include "platform/UiServices.h"
 
@@ -245,7 +246,12 @@ bool AccountManager::createAccessAccount(const QString &name)
         showMessage(QStringLiteral("对不起，模板数据库文件不存在，您不能新建帐套!"));
         return false;
     }
-    const QString proposal = folderPart(sample) + u'/' + name + QStringLiteral(".mdb");
+    // Without a sample account to point at, the accounts belong in the installation's
+    // database folder, not in the root of the file system.
+    QString folder = folderPart(sample);
+    if (folder.isEmpty())
+        folder = Program::instance().rootFolder() + QStringLiteral("database");
+    const QString proposal = folder + u'/' + name + QStringLiteral(".mdb");
     QString file = ui().getSaveFileName(QString(), proposal, QStringLiteral("mdb Files(*.mdb)|*.mdb"), QString());
     if (file.isEmpty())
         return false;

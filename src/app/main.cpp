@@ -6,12 +6,15 @@
 #include "operators/ui/OperatorWindows.h"
 #include "platform/ui/QtUiServices.h"
 #include "shell/ui/ConsoleApplication.h"
+#include "shell/ui/ConsoleStyle.h"
+#include "shell/ui/ShellResources.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WaitWindows.h"
 #include "shell/ui/WindowRegistry.h"
 #include "wizards/ui/Tw_AccountSQLServerCreate.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QScreen>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -35,6 +38,12 @@ int main(int argc, char **argv)
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
+
+    // The program's own picture on every window's frame, not Qt's.
+    ensureShellResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/images/console.png")));
+    // Password boxes mask with "*" everywhere, as the grids and the login do.
+    QApplication::setStyle(new ConsoleStyle);
 
     QFont font;
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});

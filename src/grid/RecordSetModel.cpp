@@ -25,6 +25,7 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
     });
     connect(records, &QObject::destroyed, this, [this] {
         beginResetModel();
+        resolveFields();  // no fields any more; the columns keep their kinds
         endResetModel();
     });
     connect(records, &db::RecordSet::rowChanged, this, [this](int row) {
@@ -50,6 +51,7 @@ void RecordSetModel::setColumns(std::vector<GridColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
+    m_numeric.clear();
     resolveFields();
     endResetModel();
 }
@@ -57,11 +59,15 @@ void RecordSetModel::setColumns(std::vector<GridColumn> columns)
 void RecordSetModel::resolveFields()
 {
     m_fieldIndexes.assign(m_columns.size(), -1);
+    m_numeric.resize(m_columns.size(), false);
     if (!m_records)
-        return;
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        if (!m_columns[i].fieldName.isEmpty())
-            m_fieldIndexes[i] = m_records->fieldIndex(m_columns[i].fieldName);
+        return;  // the kinds known last stay
+    const auto &fields = m_records->fields();
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const int field = m_columns[i].fieldName.isEmpty() ? -1 : m_records->fieldIndex(m_columns[i].fieldName);
+        m_fieldIndexes[i] = field;
+        m_numeric[i] = field >= 0 && size_t(field) < fields.size() && db::isNumericKind(fields[size_t(field)].kind);
+    }
 }
 
 int RecordSetModel::columnIndex(const QString &id) const
@@ -85,9 +91,7 @@ Qt::Alignment RecordSetModel::cellAlignment(int column) const
     Qt::Alignment horizontal = c.alignment & Qt::AlignHorizontal_Mask;
     if (horizontal)
         return horizontal;
-    int field = fieldIndex(column);
-    if (field >= 0 && c.editor == GridColumn::Editor::Text
-        && db::isNumericKind(m_records->fields()[size_t(field)].kind))
+    if (c.editor == GridColumn::Editor::Text && m_numeric.at(size_t(column)))
         return Qt::AlignRight;
     return Qt::AlignLeft;
 }

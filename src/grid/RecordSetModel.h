@@ -56,6 +56,9 @@ private:
     QPointer<db::RecordSet> m_records;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldIndexes;
+    // Per column, whether its field holds numbers; kept when the record set goes away, so
+    // that a grid can still tell its layout while its window is being destroyed.
+    std::vector<bool> m_numeric;
     bool m_editable = false;
     int m_indicatorRow = -1;
 };

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Where an installed SQL Server kept its files; when it is there the file boxes propose it.
-const QString SqlServerMaster = QStringLiteral("c:\\Program Files\\Microsoft SQL Server\\Mssql\\Data\\master.mdf");
-
 // The settings and later connections carry the names inside connection strings: a name
 // that such a string cannot hold unchanged (a ";", a leading quote) is refused before
 // anything is made with it.
@@ -44,15 +41,12 @@ ServerAccountInput ServerAccountInput::defaults()
 {
     ServerAccountInput input;
     input.database = QStringLiteral("rerudodu");
-    input.dataFile = QStringLiteral("c:\\mssql7\\data\\rerudodu_data.mdf");
-    input.logFile = QStringLiteral("c:\\mssql7\\data\\rerudodu_log.ldf");
+    // File names without a folder: the server keeps them in its own data folder. (A Windows
+    // server's folders mean nothing on the database server this program speaks to.)
+    input.dataFile = QStringLiteral("rerudodu_data.mdf");
+    input.logFile = QStringLiteral("rerudodu_log.ldf");
     input.backupDevice = QStringLiteral("varorudo");
-    input.backupFile = QStringLiteral("c:\\mssql7\\backup\\varorudo.bak");
-    if (QFile::exists(SqlServerMaster)) {
-        input.dataFile = QStringLiteral("c:\\Program Files\\Microsoft SQL Server\\Mssql\\Data\\diveruv_data.mdf");
-        input.logFile = QStringLiteral("c:\\Program Files\\Microsoft SQL Server\\Mssql\\Data\\diveruv_log.ldf");
-        input.backupFile = QStringLiteral("c:\\Program Files\\Microsoft SQL Server\\Mssql\\Backup\\riroror.bak");
-    }
+    input.backupFile = QStringLiteral("varorudo.bak");
     input.owner = QStringLiteral("dododiroz");
     input.ownerPassword = Program::instance().config(QStringLiteral("ServerOwnerPassword"), QStringLiteral("wol582"));
     input.workbook = Program::instance().inProgramFolder(QStringLiteral("SQL.XLS"));
@@ -284,8 +278,6 @@ QString ServerAccountCreation::logFileFor(const QString &logFile, const QString 
 
 QString ServerAccountCreation::backupFileFor(const QString &backupFile, const QString &device)
 {
-    QString folder = folderWithSeparator(backupFile);
-    if (folder.isEmpty())
-        folder = QStringLiteral("\\");
-    return folder + device + QStringLiteral(".bak");
+    // A file without a folder stays without one: the server's own folder.
+    return folderWithSeparator(backupFile) + device + QStringLiteral(".bak");
 }

@@ -3,13 +3,16 @@
 
 #include "AccountFixtures.h"
 #include "WindowDriver.h"
-#include "grid/ui/DataGrid.h"
 #include "core/Program.h"
+#include "grid/LayoutFiles.h"
+#include "grid/ui/DataGrid.h"
+#include "grid/ui/GridPreparation.h"
 #include "platform/ConnectionString.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WindowRegistry.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -74,7 +77,7 @@ TEST(ManagerWindow, ToolBarAndGridAsDesigned)
     // One untested row: only the always-enabled commands.
     EXPECT_EQ(w.enabledButtons(), alwaysEnabled());
 
-    // Grid columns in order; the first five read-only.
+    // Grid columns in order; only the backup file path takes typing.
     QAbstractItemModel *model = w.window->grid()->view()->model();
     const QStringList captions = {QStringLiteral("帐套名称"), QStringLiteral("帐套文件路径"), QStringLiteral("数据库类型"),
                                   QStringLiteral("帐套状态"), QStringLiteral("初始化"), QStringLiteral("最后备份时间"),
@@ -82,7 +85,7 @@ TEST(ManagerWindow, ToolBarAndGridAsDesigned)
     ASSERT_EQ(model->columnCount(), captions.size());
     for (int c = 0; c < captions.size(); ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), captions[c]);
-        EXPECT_EQ(bool(model->flags(model->index(0, c)) & Qt::ItemIsEditable), c >= 5) << c;
+        EXPECT_EQ(bool(model->flags(model->index(0, c)) & Qt::ItemIsEditable), c == 6) << c;
     }
     EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("演示帐套"));
 }
@@ -210,6 +213,31 @@ TEST(ManagerWindow, OneMdiChildThatExitDestroys)
         EXPECT_EQ(openedWindow<Tw_AccountManage>(), nullptr);
     }
     registerWindowClass(QStringLiteral("Tw_AccountManage"), {});
+}
+
+// A fresh installation has no layout file: the prepared grid stores one when the window
+// is closed, although the account list goes before the grid when the window is freed.
+TEST(ManagerWindow, ClosingThePreparedWindowStoresTheGridLayout)
+{
+    Installation inst;
+    inst.writeAccountList({QStringLiteral("演示帐套")}, QStringLiteral("演示帐套"));
+    inst.registerAccess(QStringLiteral("演示帐套"), inst.file("database/sample.mdb"));
+    QDir().mkpath(Program::instance().placementFolder());  // made at start-up
+    const QString file = LayoutFiles::layoutFile(Program::instance().placementFolder(), "w_AccountManage1");
+    ASSERT_FALSE(QFile::exists(file));
+    {
+        ManagerWindow w;
+        prepareGrids(w.window);  // as the main window's message hook does on activation
+        w.window->close();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(w.window.isNull());
+    }
+    const auto layout = LayoutFiles::readLayout(file, LayoutFiles::layoutSection("w_AccountManage1", "dxDBGrid_Account"));
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->columns.size(), 7u);
 }
 
 TEST(ManagerWindow, InitialisationThroughTheWizard)

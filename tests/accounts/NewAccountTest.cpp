@@ -165,13 +165,14 @@ TEST(NewAccount, RefusalsBeforeAnythingIsCopied)
         }
     }
     {
-        // The save dialog cancelled; no SAMPLE section proposes "/" + name + ".mdb".
+        // The save dialog cancelled; without a SAMPLE section the proposal lies in the
+        // installation's database folder, not in the root of the file system.
         Installation inst;
         prepare(inst, true, false);
         ManagerWindow w;
         pressNew(w, "n", true);
         ASSERT_EQ(inst.ui.fileDialogs.size(), 1u);
-        EXPECT_EQ(inst.ui.fileDialogs[0].startPath, "/n.mdb");
+        EXPECT_EQ(inst.ui.fileDialogs[0].startPath, inst.file("database/n.mdb"));
         EXPECT_EQ(w.table().recordCount(), 1);
     }
     {

@@ -2,6 +2,7 @@
 // to an Access file or a database on the private PostgreSQL server, run the ticked ones.
 
 #include "dbtools/SqlWorkbook.h"
+#include "core/Program.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
 #include "dbtools/ui/Tw_ShowSQL.h"
 #include "platform/ConnectionString.h"
@@ -213,6 +214,8 @@ TEST_F(DatabaseManageWindow, StartsWithTheListButtonsOffAndAccessChosen)
     EXPECT_FALSE(w.Gauge->isVisible());
     EXPECT_EQ(w.dxEdit_AccessPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w.dxEdit_Password->echoMode(), QLineEdit::Password);
+    // The installation's own script workbook is proposed.
+    EXPECT_EQ(w.dxButtonEdit_Excel->text(), Program::instance().inProgramFolder(QStringLiteral("SQL.XLS")));
 
     // Switching the target only switches the page.
     w.dxButtonEdit_AccountPath->setText(QStringLiteral("a.mdb"));

@@ -100,3 +100,17 @@ TEST(RecordSetModelText, ShowsValuesAsThePlatformDid)
     EXPECT_EQ(RecordSetModel::displayText(QDateTime(QDate(2024, 1, 2), QTime(8, 9, 10))), "2024-01-02 08:09:10");
     EXPECT_EQ(RecordSetModel::displayText(2.5), "2.5");
 }
+
+// A window's record set may go before its grid (a member of the window dies before the
+// window's child widgets): the grid still tells its layout, with the alignments it had.
+TEST_F(ModelOverUsers, KeepsTheColumnsAlignmentsWhenTheRecordSetGoes)
+{
+    const int level = model.columnIndex("user_level");
+    const int name = model.columnIndex("user_name");
+    ASSERT_EQ(model.cellAlignment(level), Qt::AlignRight);
+    users.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.cellAlignment(level), Qt::AlignRight);
+    EXPECT_EQ(model.cellAlignment(name), Qt::AlignLeft);
+    EXPECT_FALSE(model.data(model.index(0, level)).isValid());
+}

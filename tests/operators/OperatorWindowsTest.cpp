@@ -4,7 +4,9 @@
 #include "support/Modal.h"
 
 #include "core/Program.h"
+#include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
+#include "grid/ui/GridPreparation.h"
 #include "operators/PasswordVerifier.h"
 #include "operators/ui/OperatorWindows.h"
 #include "operators/ui/Tw_User_Login.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -173,6 +176,33 @@ TEST_F(OperatorWindowsTest, ManagerOpensOnceWithItsListAndTools)
     settle();
     EXPECT_TRUE(guard.isNull());
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+// On a fresh installation (no layout file yet) the manager's grid is prepared when it
+// first shows; closing the window, by its frame or by 退出, stores the layout and must
+// survive the list going away before the grid.
+TEST_F(OperatorWindowsTest, ClosingThePreparedManagerStoresItsLayout)
+{
+    openMain();
+    QDir().mkpath(Program::instance().placementFolder());  // made at start-up
+    const QString file = LayoutFiles::layoutFile(Program::instance().placementFolder(), "w_User_Manage1");
+    for (bool byFrame : {true, false}) {
+        QFile::remove(file);
+        Tw_User_Manage *manager = openManager();
+        ASSERT_NE(manager, nullptr);
+        prepareGrids(manager);  // as the main window's message hook does on activation
+        ASSERT_TRUE(find<DataGrid>(manager, "dxDBGrid1")->storesLayoutOnDestroy());
+        QPointer<Tw_User_Manage> guard(manager);
+        if (byFrame)
+            main->mdiArea()->subWindowList().value(0)->close();
+        else
+            find<QToolButton>(manager, "dxBarLargeButton_Exit")->click();
+        settle();
+        EXPECT_TRUE(guard.isNull()) << byFrame;
+        const auto layout = LayoutFiles::readLayout(file, LayoutFiles::layoutSection("w_User_Manage1", "dxDBGrid1"));
+        ASSERT_TRUE(layout.has_value()) << byFrame;
+        EXPECT_EQ(layout->columns.size(), 3u);
+    }
 }
 
 TEST_F(OperatorWindowsTest, AddChangeAndDeleteThroughTheWindow)

@@ -2,6 +2,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "core/Program.h"
+#include "operators/ui/Tw_User_Login.h"
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WindowRegistry.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -157,6 +159,31 @@ TEST_F(MainWindowTest, WindowActionsNeedAnOpenChild)
         EXPECT_FALSE(action(name)->isEnabled()) << name.toStdString();
 }
 
+TEST_F(MainWindowTest, CascadeKeepsTheWindowsLargeAndInside)
+{
+    Tw_Console_Main &w = open();
+    for (const char *name : {"Tw_First", "Tw_Second", "Tw_Third"})
+        w.openWindow(QString::fromLatin1(name), QStringLiteral("normal"), [](QWidget *owner) {
+            auto *child = new Tw_ShellTestChild(owner);
+            child->resize(120, 80);
+            return child;
+        });
+    settle();
+    press(QStringLiteral("dxBarButton_Cascade"));
+    settle();
+    const QRect area(QPoint(0, 0), w.mdiArea()->viewport()->size());
+    const QList<QMdiSubWindow *> subs = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 3);
+    for (qsizetype i = 0; i < subs.size(); ++i) {
+        EXPECT_TRUE(area.contains(subs[i]->geometry())) << i;
+        EXPECT_GE(subs[i]->width(), area.width() * 2 / 3) << i;
+        EXPECT_GE(subs[i]->height(), area.height() * 2 / 3) << i;
+        if (i > 0)
+            EXPECT_GT(subs[i]->pos().y(), subs[i - 1]->pos().y()) << i;
+    }
+    EXPECT_EQ(w.mdiArea()->activeSubWindow(), subs.last());
+}
+
 TEST_F(MainWindowTest, WindowsWithoutAFactoryCannotBeChosen)
 {
     open();
@@ -244,6 +271,47 @@ TEST_F(MainWindowTest, LogoutAsksThenACancelledLoginEndsTheProgram)
     EXPECT_EQ(scripted.messages.size(), 2u);  // no exit question
 }
 
+// While the login dialog is up, the main window keeps repainting (clock, animation):
+// the dialog must keep the focus where the user typed, at the first login and after 注销.
+TEST_F(MainWindowTest, RepaintsDuringTheLoginLeaveTheFocusInThePasswordBox)
+{
+    int logins = 0;
+    open([&](QWidget *parent) {
+        ++logins;
+        auto *dialog = new Tw_User_Login(parent);
+        dialog->show();
+        // Brought forward before it is first activated: the focus still goes to its first box.
+        main->repaint();
+        settle();
+        dialog->activateWindow();
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QWidget *>(QStringLiteral("dxPickEdit_UserName")));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("dxEdit_PassWord"));
+        password->setFocus();
+        settle();
+        for (const QString &key : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, key);
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            main->repaint();
+            main->mdiArea()->viewport()->repaint();
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), password) << logins;
+        }
+        EXPECT_EQ(password->text(), QStringLiteral("ABC"));
+        delete dialog;
+        logIn(QStringLiteral("01"), QStringLiteral("张三"));
+        return true;
+    });
+    main->repaint();
+    settle();
+    ASSERT_EQ(logins, 1);
+
+    scripted.answerMessages({UiServices::Ok});
+    press(QStringLiteral("dxBarButton_Logout"));
+    EXPECT_EQ(logins, 2);
+    EXPECT_TRUE(main->isVisible());
+}
+
 TEST_F(MainWindowTest, HookListsAndPreparesEachWindowOnceAndPrunesClosedOnes)
 {
     QList<QWidget *> prepared;
@@ -329,6 +397,16 @@ TEST_F(MainWindowTest, StatusFieldsShowTimeLocksOperatorAndHint)
     EXPECT_EQ(field(QStringLiteral("StatusField_Caps")), QString());
     EXPECT_EQ(field(QStringLiteral("StatusField_Num")), QString());
     EXPECT_EQ(field(QStringLiteral("StatusField_Scroll")), QString());
+
+    // The long date with the time and a long operator name are shown whole.
+    logIn(QStringLiteral("01"), QStringLiteral("华东区摩托车销售有限公司仓库管理员"));
+    main->updateStatus();
+    settle();
+    for (const char *name : {"StatusField_DateTime", "StatusField_Operator"}) {
+        auto *label = main->findChild<QLabel *>(QString::fromLatin1(name));
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+        EXPECT_GE(label->width(), 150) << name;
+    }
 }
 
 TEST_F(MainWindowTest, FailedProgramStartsShowTheirTexts)

@@ -300,6 +300,15 @@ TEST_F(AccountInitWindow, EnterMovesTheFocus)
     ASSERT_TRUE(focusOn(&wizard, "SpinEdit_day1"));
     pressEnter(&wizard);
     EXPECT_TRUE(focusOn(&wizard, "SpinEdit_day2"));
+    // Enter in the last day and on the radio buttons goes nowhere: the wizard keeps the
+    // page and its input.
+    for (const char *name : {"SpinEdit_day2", "RadioButton_no", "RadioButton_yes"}) {
+        find<QWidget>(&wizard, name)->setFocus();
+        pressEnter(&wizard);
+        EXPECT_TRUE(wizard.isVisible()) << name;
+        EXPECT_EQ(wizard.result(), 0) << name;
+        EXPECT_EQ(pageOf(&wizard), 6) << name;
+    }
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -272,9 +272,9 @@ TEST_F(ServerWizard, WholeRunCreatesDatabaseOwnerSchemaAndTemplateData)
     db::Connection master(masterString(*pg));
     master.open();
     db::PgServer server(master);
-    EXPECT_EQ(server.backupDevicePath(n.device), "c:\\mssql7\\backup\\" + n.device + ".bak");
+    EXPECT_EQ(server.backupDevicePath(n.device), n.device + ".bak");
     EXPECT_EQ(server.databaseComment(n.database),
-              QStringLiteral("数据文件: c:\\mssql7\\data\\%1_data.mdf (10MB); 日志文件: c:\\mssql7\\data\\%1_log.ldf (5MB)")
+              QStringLiteral("数据文件: %1_data.mdf (10MB); 日志文件: %1_log.ldf (5MB)")
                   .arg(n.database));
 }
 
@@ -596,15 +596,15 @@ TEST_F(ServerWizardWindow, StartsOnPageOneWithTheDefaults)
     EXPECT_TRUE(w.dxEdit_Server_Name->text().isEmpty());
     EXPECT_EQ(w.dxEdit_DBA_Password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w.dxEdit_Database_Name->text(), QStringLiteral("rerudodu"));
-    EXPECT_EQ(w.dxButtonEdit_Data_Device_PhysName->text(), QStringLiteral("c:\\mssql7\\data\\rerudodu_data.mdf"));
-    EXPECT_EQ(w.dxButtonEdit_Log_Device_PhysName->text(), QStringLiteral("c:\\mssql7\\data\\rerudodu_log.ldf"));
+    EXPECT_EQ(w.dxButtonEdit_Data_Device_PhysName->text(), QStringLiteral("rerudodu_data.mdf"));
+    EXPECT_EQ(w.dxButtonEdit_Log_Device_PhysName->text(), QStringLiteral("rerudodu_log.ldf"));
     EXPECT_EQ(w.SpinEdit_data_device->value(), 10);
     EXPECT_EQ(w.SpinEdit_data_device->minimum(), 0);
     EXPECT_EQ(w.SpinEdit_data_device->maximum(), 500);
     EXPECT_EQ(w.SpinEdit_log_device->value(), 5);
     EXPECT_GT(w.SpinEdit_log_device->maximum(), 1000000);
     EXPECT_EQ(w.dxEdit_Backup_Device_Name->text(), QStringLiteral("varorudo"));
-    EXPECT_EQ(w.dxButtonEdit_Backup_device_PhysName->text(), QStringLiteral("c:\\mssql7\\backup\\varorudo.bak"));
+    EXPECT_EQ(w.dxButtonEdit_Backup_device_PhysName->text(), QStringLiteral("varorudo.bak"));
     EXPECT_EQ(w.dxEdit_UserName->text(), QStringLiteral("dododiroz"));
     EXPECT_EQ(w.dxEdit_Password->text(), QStringLiteral("secret9"));
     EXPECT_EQ(w.dxEdit_Password->echoMode(), QLineEdit::Password);
@@ -646,11 +646,11 @@ TEST_F(ServerWizardWindow, FileBoxesFollowTheNamesAndGetTheirExtensions)
     Tw_AccountSQLServerCreate w;
     w.dxEdit_Database_Name->setText(QStringLiteral(" abc "));
     leave(w.dxEdit_Database_Name);
-    EXPECT_EQ(w.dxButtonEdit_Data_Device_PhysName->text(), QStringLiteral("c:\\mssql7\\data\\abc_data.mdf"));
-    EXPECT_EQ(w.dxButtonEdit_Log_Device_PhysName->text(), QStringLiteral("c:\\mssql7\\data\\abc_log.ldf"));
+    EXPECT_EQ(w.dxButtonEdit_Data_Device_PhysName->text(), QStringLiteral("abc_data.mdf"));
+    EXPECT_EQ(w.dxButtonEdit_Log_Device_PhysName->text(), QStringLiteral("abc_log.ldf"));
     w.dxEdit_Backup_Device_Name->setText(QStringLiteral("nightly"));
     leave(w.dxEdit_Backup_Device_Name);
-    EXPECT_EQ(w.dxButtonEdit_Backup_device_PhysName->text(), QStringLiteral("c:\\mssql7\\backup\\nightly.bak"));
+    EXPECT_EQ(w.dxButtonEdit_Backup_device_PhysName->text(), QStringLiteral("nightly.bak"));
 
     struct Case {
         const char *box;

@@ -2,6 +2,7 @@
 
 #include "accounts/ui/EnterMovesFocus.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -32,6 +33,7 @@ AccountConfigDialog::AccountConfigDialog(const QString &caption, const QString &
                                          const QString &cancelCaption, QWidget *parent)
     : QDialog(parent)
 {
+    useDialogFrame(this);
     setWindowTitle(caption);
     auto *enter = new EnterMovesFocus(this);
 

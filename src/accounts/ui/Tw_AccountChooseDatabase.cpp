@@ -3,6 +3,7 @@
 #include "accounts/ui/EnterMovesFocus.h"
 #include "core/Settings.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 
 Tw_AccountChooseDatabase::Tw_AccountChooseDatabase(QWidget *parent) : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("Tw_AccountChooseDatabase"));
     setWindowTitle(QStringLiteral("选择帐套数据库类型"));
 

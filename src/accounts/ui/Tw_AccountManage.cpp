@@ -5,6 +5,7 @@
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
 #include "core/Program.h"
 #include "grid/ui/DataGrid.h"
+#include "platform/ui/CommandIcon.h"
 #include "platform/UiServices.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "wizards/AccountInitCommand.h"
@@ -16,7 +17,34 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <map>
 #include <memory>
+#include <string>
+
+namespace {
+
+// The pictures of the tool bar's buttons.
+QIcon buttonIcon(const char *name)
+{
+    static const std::map<std::string, std::pair<const char *, QStyle::StandardPixmap>> icons = {
+        {"dxBarLargeButton_New", {"document-new", QStyle::SP_FileIcon}},
+        {"dxBarLargeButton_Modify", {"document-properties", QStyle::SP_FileDialogDetailedView}},
+        {"dxBarLargeButton_Filter", {"edit-delete", QStyle::SP_TrashIcon}},
+        {"dxBarLargeButton_Add", {"document-open", QStyle::SP_DialogOpenButton}},
+        {"dxBarLargeButton_Connect", {"network-transmit-receive", QStyle::SP_DialogApplyButton}},
+        {"dxBarLargeButton_Backup", {"document-save", QStyle::SP_DialogSaveButton}},
+        {"dxBarLargeButton_Zip", {"package-x-generic", QStyle::SP_DriveHDIcon}},
+        {"dxBarLargeButton_Init", {"document-edit", QStyle::SP_FileDialogNewFolder}},
+        {"dxBarLargeButton_Clear", {"edit-clear", QStyle::SP_DialogResetButton}},
+        {"dxBarLargeButton_Import", {"go-down", QStyle::SP_ArrowDown}},
+        {"dxBarLargeButton_Update", {"go-up", QStyle::SP_ArrowUp}},
+        {"dxBarLargeButton_Exit", {"application-exit", QStyle::SP_DialogCloseButton}},
+    };
+    const auto it = icons.find(name);
+    return it == icons.end() ? QIcon() : commandIcon(it->second.first, it->second.second);
+}
+
+}  // namespace
 
 Tw_AccountManage::Tw_AccountManage(QWidget *parent) : QWidget(parent), m_manager(m_table, m_workspace)
 {
@@ -81,7 +109,7 @@ Tw_AccountManage::~Tw_AccountManage()
 QAction *Tw_AccountManage::addButton(const char *name, const QString &caption, const QString &hint,
                                      void (Tw_AccountManage::*command)())
 {
-    QAction *button = m_toolBar->addAction(caption);
+    QAction *button = m_toolBar->addAction(buttonIcon(name), caption);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
     button->setStatusTip(hint);
@@ -96,7 +124,8 @@ void Tw_AccountManage::createGrid()
     m_grid->setObjectName(QStringLiteral("dxDBGrid_Account"));
     m_grid->setDataSource(&m_table);
     m_grid->setKeyField(QStringLiteral("name"));
-    // The backup columns may be typed into; nothing typed is ever written to the settings file.
+    // The backup file path takes typing, as designed; nothing typed is ever written to the
+    // settings file. The last backup time is the backup's to set: typing it would only mislead.
     m_grid->setEditable(true);
     m_grid->setColumns({
         {.fieldName = "name", .caption = QStringLiteral("帐套名称"), .width = 120, .readOnly = true},
@@ -104,7 +133,7 @@ void Tw_AccountManage::createGrid()
         {.fieldName = "type", .caption = QStringLiteral("数据库类型"), .width = 110, .readOnly = true},
         {.fieldName = "status", .caption = QStringLiteral("帐套状态"), .width = 70, .readOnly = true},
         {.fieldName = "init", .caption = QStringLiteral("初始化"), .width = 70, .readOnly = true},
-        {.fieldName = "lastbackuptime", .caption = QStringLiteral("最后备份时间"), .width = 130},
+        {.fieldName = "lastbackuptime", .caption = QStringLiteral("最后备份时间"), .width = 130, .readOnly = true},
         {.fieldName = "backupfilepath", .caption = QStringLiteral("备份文件路径"), .width = 220},
     });
 }

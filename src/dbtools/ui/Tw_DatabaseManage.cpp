@@ -1,6 +1,8 @@
 #include "dbtools/ui/Tw_DatabaseManage.h"
 
+#include "core/Program.h"
 #include "dbtools/ui/Tw_ShowSQL.h"
+#include "platform/ui/DialogFrame.h"
 #include "shell/ui/ConsoleApplication.h"
 
 #include <QAction>
@@ -74,6 +76,7 @@ auto guarded(F f)
 
 Tw_DatabaseManage::Tw_DatabaseManage(QWidget *parent) : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("Tw_DatabaseManage"));
     setWindowTitle(QStringLiteral("数据库管理"));
     auto *outer = new QHBoxLayout(this);
@@ -107,6 +110,8 @@ Tw_DatabaseManage::Tw_DatabaseManage(QWidget *parent) : QDialog(parent)
         dxButtonEdit_Excel->setText(chosen);
         dxButtonEdit_Excel->setFocus();
     });
+    // The installation's own script workbook, the one the server account wizard runs.
+    dxButtonEdit_Excel->setText(Program::instance().inProgramFolder(QStringLiteral("SQL.XLS")));
     right->addWidget(dxButtonEdit_Excel);
     Button_Excel = button(this, QStringLiteral("Button_Excel"), QStringLiteral("形成列表:"));
     right->addWidget(Button_Excel);

@@ -1,5 +1,7 @@
 #include "dbtools/ui/Tw_ShowSQL.h"
 
+#include "platform/ui/DialogFrame.h"
+
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -7,6 +9,7 @@
 
 Tw_ShowSQL::Tw_ShowSQL(QWidget *parent) : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("Tw_ShowSQL"));
     setWindowTitle(QStringLiteral("显示SQL语法"));
     auto *layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "operators/PasswordChange.h"
 #include "operators/ui/EditRules.h"
+#include "platform/ui/DialogFrame.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "platform/Error.h"
 
@@ -16,6 +17,7 @@ using namespace operators;
 Tw_Modify_Password::Tw_Modify_Password(QWidget *parent)
     : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("w_Modify_Password"));
     setWindowTitle(QStringLiteral("控制台操作员修改口令"));
     setAttribute(Qt::WA_DeleteOnClose);

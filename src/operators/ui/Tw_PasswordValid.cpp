@@ -1,6 +1,7 @@
 #include "operators/ui/Tw_PasswordValid.h"
 
 #include "operators/ui/EditRules.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ using namespace operators;
 Tw_PasswordValid::Tw_PasswordValid(QWidget *parent)
     : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("w_PasswordValid"));
     setWindowTitle(QStringLiteral("请输入操作员口令"));
 

@@ -1,6 +1,7 @@
 #include "operators/ui/Tw_User_Edit.h"
 
 #include "operators/ui/EditRules.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@ using namespace operators;
 Tw_User_Edit::Tw_User_Edit(QWidget *parent)
     : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("w_User_Edit"));
     setWindowTitle(QStringLiteral("系统操作员信息"));
 

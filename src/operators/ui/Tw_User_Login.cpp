@@ -4,6 +4,7 @@
 #include "operators/ConsoleDatabase.h"
 #include "operators/Login.h"
 #include "operators/ui/EditRules.h"
+#include "platform/ui/DialogFrame.h"
 #include "shell/ui/ConsoleApplication.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@ using namespace operators;
 Tw_User_Login::Tw_User_Login(QWidget *parent)
     : QDialog(parent)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("w_User_Login"));
     setWindowTitle(QStringLiteral("系统操作员登录"));
     setAttribute(Qt::WA_DeleteOnClose);

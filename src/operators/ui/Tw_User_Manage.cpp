@@ -2,6 +2,7 @@
 
 #include "grid/ui/DataGrid.h"
 #include "operators/ui/Tw_User_Edit.h"
+#include "platform/ui/CommandIcon.h"
 #include "shell/ui/ConsoleApplication.h"
 
 #include <QMdiSubWindow>
@@ -37,14 +38,15 @@ Tw_User_Manage::Tw_User_Manage(QWidget *parent)
     bar->setObjectName(QStringLiteral("dxBarManager1Bar1"));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->addWidget(toolButton("dxBarLargeButton_New", QStringLiteral("新增"), QStringLiteral("新增控制台操作员"),
-                              &Tw_User_Manage::addOperator));
+                              commandIcon("list-add", QStyle::SP_FileIcon), &Tw_User_Manage::addOperator));
     bar->addWidget(toolButton("dxBarLargeButton_Modify", QStringLiteral("修改"), QStringLiteral("修改控制台操作员信息"),
+                              commandIcon("document-properties", QStyle::SP_FileDialogDetailedView),
                               &Tw_User_Manage::changeOperator));
     bar->addWidget(toolButton("dxBarLargeButton_Filter", QStringLiteral("删除"), QStringLiteral("删除操作员"),
-                              &Tw_User_Manage::removeOperator));
+                              commandIcon("edit-delete", QStyle::SP_TrashIcon), &Tw_User_Manage::removeOperator));
     bar->addSeparator();
     bar->addWidget(toolButton("dxBarLargeButton_Exit", QStringLiteral("退出"), QStringLiteral("退出"),
-                              &Tw_User_Manage::closeWindow));
+                              commandIcon("application-exit", QStyle::SP_DialogCloseButton), &Tw_User_Manage::closeWindow));
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dxDBGrid1"));
@@ -66,12 +68,13 @@ Tw_User_Manage::Tw_User_Manage(QWidget *parent)
     m_grid->setDataSource(&m_manager.list());
 }
 
-QToolButton *Tw_User_Manage::toolButton(const char *name, const QString &text, const QString &hint,
+QToolButton *Tw_User_Manage::toolButton(const char *name, const QString &text, const QString &hint, const QIcon &icon,
                                         void (Tw_User_Manage::*command)())
 {
     auto *button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
     button->setText(text);
+    button->setIcon(icon);
     button->setToolTip(hint);
     button->setStatusTip(hint);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -2,6 +2,7 @@
 
 #include "operators/OperatorManager.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class DataGrid;
@@ -17,7 +18,7 @@ public:
     operators::OperatorManager &manager() { return m_manager; }
 
 private:
-    QToolButton *toolButton(const char *name, const QString &text, const QString &hint,
+    QToolButton *toolButton(const char *name, const QString &text, const QString &hint, const QIcon &icon,
                             void (Tw_User_Manage::*command)());
     void addOperator();
     void changeOperator();

@@ -1,10 +1,13 @@
 #include "platform/ui/QtUiServices.h"
 
+#include "platform/ui/DialogFrame.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,6 +54,7 @@ private:
 std::optional<QString> plainPasswordPrompt()
 {
     QInputDialog dialog(QApplication::activeWindow());
+    useDialogFrame(&dialog);
     dialog.setWindowTitle(QStringLiteral("系统提示"));
     dialog.setLabelText(QStringLiteral("请输入操作员口令:"));
     dialog.setTextEchoMode(QLineEdit::Password);
@@ -61,6 +65,20 @@ std::optional<QString> plainPasswordPrompt()
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue().toUpper();
+}
+
+// A message box is as wide as its text and buttons; a short text with two buttons leaves
+// too little room for the caption beside the frame's buttons ("系…示"). Reserve it.
+void keepTitleWhole(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    // The frame's title font is usually larger than the dialog's, and its buttons sit beside it.
+    const int width = caption * 3 / 2 + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 }  // namespace
@@ -101,6 +119,8 @@ int QtUiServices::showMessage(const QString &text, int flags, const QString &cap
         box.setEscapeButton(add(QStringLiteral("确定"), QMessageBox::AcceptRole, Ok));
         break;
     }
+    keepTitleWhole(box);
+    useDialogFrame(&box);
     box.exec();
     for (const auto &[button, result] : results)
         if (box.clickedButton() == button)
@@ -130,6 +150,9 @@ QString QtUiServices::runFileDialog(bool save, const QString &title, const QStri
     QFileDialog dialog(QApplication::activeWindow(), title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The commands ask their own question about an existing file (or refuse it); Qt's
+    // would come first and ask twice.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     const QStringList filters = nameFilters(filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);

@@ -1,6 +1,7 @@
 #include "shell/ui/Tw_AboutBox.h"
 
 #include "platform/UiServices.h"
+#include "platform/ui/DialogFrame.h"
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/ShellResources.h"
 
@@ -49,6 +50,7 @@ Tw_AboutBox::Tw_AboutBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    useDialogFrame(this);
     ensureShellResources();
     setObjectName(QStringLiteral("Tw_AboutBox"));
     setWindowTitle(QStringLiteral("关于本系统"));

@@ -12,6 +12,7 @@
 #include "shell/ui/WindowPlacement.h"
 
 #include <QAbstractEventDispatcher>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -32,6 +34,10 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+
+// Which windows open and close and who logs in, for watching the program from outside
+// (QT_LOGGING_RULES="console.windows.info=true"); off by default.
+Q_LOGGING_CATEGORY(lcWindows, "console.windows", QtWarningMsg)
 
 namespace {
 
@@ -63,12 +69,20 @@ bool isStockDialog(const QWidget *window)
     return false;
 }
 
-QLabel *statusField(QWidget *parent, const QString &name, int width)
+enum class FieldWidth { Fixed, AtLeast };
+constexpr int GrowingFieldWidth = 150;  // the designed width of the fields that grow
+
+// A status field of the designed width; one that holds texts of the machine's making (the
+// long date with the time, an operator's full name) grows with its text rather than cut it.
+QLabel *statusField(QWidget *parent, const QString &name, int width, FieldWidth kind = FieldWidth::Fixed)
 {
     auto *field = new QLabel(parent);
     field->setObjectName(name);
     field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    field->setFixedWidth(width);
+    if (kind == FieldWidth::Fixed)
+        field->setFixedWidth(width);
+    else
+        field->setMinimumWidth(width);
     return field;
 }
 
@@ -343,11 +357,11 @@ void Tw_Console_Main::createStatusBar()
 
     m_hintField = statusField(status, QStringLiteral("StatusField_Hint"), 250);
     m_hintField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_dateTimeField = statusField(status, QStringLiteral("StatusField_DateTime"), 150);
+    m_dateTimeField = statusField(status, QStringLiteral("StatusField_DateTime"), GrowingFieldWidth, FieldWidth::AtLeast);
     m_capsField = statusField(status, QStringLiteral("StatusField_Caps"), 32);
     m_numField = statusField(status, QStringLiteral("StatusField_Num"), 32);
     m_scrollField = statusField(status, QStringLiteral("StatusField_Scroll"), 32);
-    m_operatorField = statusField(status, QStringLiteral("StatusField_Operator"), 150);
+    m_operatorField = statusField(status, QStringLiteral("StatusField_Operator"), GrowingFieldWidth, FieldWidth::AtLeast);
     for (QLabel *field : {m_hintField, m_dateTimeField, m_capsField, m_numField, m_scrollField, m_operatorField})
         status->addWidget(field);
     for (QLabel *field : {m_capsField, m_numField, m_scrollField})
@@ -389,6 +403,8 @@ void Tw_Console_Main::updateStatus()
         m_scrollField->setText(locks && locks->scroll ? QStringLiteral("SCRL") : QString());
     }
     m_operatorField->setText(QStringLiteral("操作员:") + fullName());
+    for (QLabel *field : {m_dateTimeField, m_operatorField})
+        field->setMinimumWidth(std::max(GrowingFieldWidth, field->sizeHint().width()));
     m_hintField->setText(m_hint);
     updateActions();
 }
@@ -458,7 +474,23 @@ void Tw_Console_Main::bringForward(QWidget *window)
         m_mdi->setActiveSubWindow(sub);
     else
         frame->activateWindow();
-    window->setFocus();
+    // The focus goes back to the control of the window that had it last (a half-typed
+    // password stays in its box); when none had it yet, to its first control in tab order,
+    // as the window itself would choose when it is activated. The window itself takes the
+    // focus only when it has no control for it.
+    if (window->isAncestorOf(QApplication::focusWidget()))
+        return;
+    if (QWidget *control = window->focusWidget(); control && control != window) {
+        control->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (window->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    window->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QWidget *Tw_Console_Main::openWindow(const QString &className, const QString &mode, const WindowFactory &create)
@@ -531,8 +563,13 @@ void Tw_Console_Main::loginAtPaint()
     if (m_ending || !m_login || loggedIn())
         return;
     if (m_loginRunning) {
-        // Repaints during the login must not open a second dialog.
-        bringForward(findWindow(LoginClass));
+        // Repaints during the login must not open a second dialog; the open one is brought
+        // forward once, not at every repaint (the clock and the animation repaint all the time).
+        QWidget *login = findWindow(LoginClass);
+        if (login && login != m_loginBroughtForward) {
+            m_loginBroughtForward = login;
+            bringForward(login);
+        }
         return;
     }
     if (m_loginQueued)
@@ -561,6 +598,7 @@ bool Tw_Console_Main::runLogin()
         endProgram();
         return false;
     }
+    qCInfo(lcWindows, "logged in: %s", qUtf8Printable(Program::instance().currentOperator.code));
     setLogoutCaption();
     return true;
 }
@@ -670,7 +708,9 @@ void Tw_Console_Main::messageHook()
     const QString name = form->objectName().isEmpty() ? QString::fromLatin1(form->metaObject()->className())
                                                        : form->objectName();
     m_seen.push_back({name, form->windowTitle(), form});
-    connect(form, &QObject::destroyed, this, [this, form] {
+    qCInfo(lcWindows, "window opened: %s %s", qUtf8Printable(name), qUtf8Printable(form->windowTitle()));
+    connect(form, &QObject::destroyed, this, [this, form, name] {
+        qCInfo(lcWindows, "window closed: %s", qUtf8Printable(name));
         std::erase_if(m_seen, [form](const SeenWindow &seen) { return seen.window.isNull() || seen.window == form; });
     });
     for (const WindowPreparer &prepare : windowPreparers()) {
@@ -720,11 +760,6 @@ void Tw_Console_Main::closeAll()
     updateActions();
 }
 
-void Tw_Console_Main::cascade()
-{
-    m_mdi->cascadeSubWindows();
-}
-
 namespace {
 
 QList<QMdiSubWindow *> tileable(QMdiArea *area)
@@ -737,6 +772,32 @@ QList<QMdiSubWindow *> tileable(QMdiArea *area)
 }
 
 }  // namespace
+
+void Tw_Console_Main::cascade()
+{
+    // Each window one title bar down and right of the one before, all of one size that
+    // leaves the last one inside the area. (Qt's own cascade shrinks every window to its
+    // smallest size.)
+    const QList<QMdiSubWindow *> windows = tileable(m_mdi);
+    if (windows.isEmpty())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    const int offsets = int(windows.size()) - 1;
+    const QSize size(std::max(area.width() - step * offsets, area.width() * 2 / 3),
+                     std::max(area.height() - step * offsets, area.height() * 2 / 3));
+    int at = 0;
+    for (QMdiSubWindow *sub : windows) {
+        // Start again at the top left rather than push a window out of the area.
+        if (at > 0 && (at + size.width() > area.width() || at + size.height() > area.height()))
+            at = 0;
+        sub->showNormal();
+        sub->setGeometry(QRect(QPoint(at, at), size.expandedTo(sub->minimumSize())));
+        sub->raise();
+        at += step;
+    }
+    m_mdi->setActiveSubWindow(windows.last());
+}
 
 void Tw_Console_Main::tileVertically()
 {

@@ -128,6 +128,7 @@ private:
     LoginFunction m_login;
     bool m_loginRunning = false;
     bool m_loginQueued = false;
+    QPointer<QWidget> m_loginBroughtForward;  // the login dialog a repaint has brought forward
     bool m_ending = false;
     bool m_inHook = false;
     bool m_locksStale = true;

@@ -1,6 +1,7 @@
 #include "wizards/ui/Tw_AccountInitWizard.h"
 
 #include "platform/UiServices.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -84,6 +85,7 @@ QPixmap sidePicture()
 Tw_AccountInitWizard::Tw_AccountInitWizard(db::Connection &connection, YearSource year, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_year(std::move(year))
 {
+    useDialogFrame(this);
     setObjectName("Tw_AccountInitWizard");
     setWindowTitle(QStringLiteral("新帐套初始化向导"));
     setModal(true);
@@ -209,6 +211,18 @@ bool Tw_AccountInitWizard::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Tw_AccountInitWizard::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that a field of a page passes on (a spin box, a radio button) must not press
+    // whatever button the dialog takes for its default: on the last pages that could end
+    // the wizard and throw the input away. The buttons take Enter themselves.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QWidget *Tw_AccountInitWizard::makeWelcomePage()

@@ -1,5 +1,6 @@
 #include "wizards/ui/Tw_AccountSQLServerCreate.h"
 
+#include "platform/ui/DialogFrame.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/ShellResources.h"
 
@@ -172,6 +173,7 @@ private:
 Tw_AccountSQLServerCreate::Tw_AccountSQLServerCreate(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
+    useDialogFrame(this);
     setObjectName(QStringLiteral("Tw_AccountSQLServerCreate"));
     setWindowTitle(QStringLiteral("SQl Server帐套数据库创建程序"));
     const ServerAccountInput defaults = ServerAccountInput::defaults();

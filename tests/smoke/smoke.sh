@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Smoke test of the installed program as a user meets it: a fresh installation made by
+# scripts/make-installation, the program started under a virtual X server (Xvfb) with a
+# window manager (openbox), and driven only through the X server (xdotool): the operator
+# password typed key by key, every window of every menu opened and closed, logout, a second
+# login and exit. Fails on a crash, a lost keystroke or a window that does not come.
+#
+#   tests/smoke/smoke.sh SOURCE_DIR BUILD_DIR
+#
+# The program tells which windows open and close and who logs in through its logging
+# category console.windows. SMOKE_KEEP=1 keeps the work folder; on failure a screenshot is
+# left as smoke-failure.png in the build folder.
+set -euo pipefail
+
+top=${1:?source folder}
+build=${2:?build folder}
+work=$(mktemp -d "${TMPDIR:-/tmp}/console-smoke.XXXXXX")
+code=SMOKE
+password=SMOKEPW
+xvfb_pid="" wm_pid="" console_pid=""
+step="start"
+
+cleanup() {
+  for pid in "$console_pid" "$wm_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  for pid in "$console_pid" "$wm_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  done
+  if [ "${SMOKE_KEEP:-0}" = 1 ]; then echo "smoke: kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "smoke: FAILED at '$step': $*" >&2
+  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+    import -window root "$build/smoke-failure.png" 2>/dev/null && echo "smoke: screenshot $build/smoke-failure.png" >&2
+  fi
+  echo "--- program output ---" >&2
+  tail -n 40 "$work/console.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps)"
+done
+
+# Waits until "$@" succeeds, at most $timeout seconds; the program must stay alive meanwhile.
+timeout=20
+wait_for() {
+  local what=$1; shift
+  local end=$((SECONDS + timeout))
+  until "$@"; do
+    if [ -n "$console_pid" ] && ! kill -0 "$console_pid" 2>/dev/null; then
+      wait "$console_pid" 2>/dev/null && status=0 || status=$?
+      console_pid=""
+      fail "the program ended (status $status) while waiting for $what"
+    fi
+    [ $SECONDS -lt $end ] || fail "timed out waiting for $what"
+    sleep 0.1
+  done
+}
+
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+window_shown() { [ -n "$(window_id "$1")" ]; }
+window_gone() { ! window_shown "$1"; }
+log_count() { grep -c -F -- "$1" "$work/console.log" 2>/dev/null || true; }
+log_reaches() { [ "$(log_count "$1")" -ge "$2" ]; }
+
+# Waits for a top-level window by its caption and gives it the keyboard.
+focus_window() {
+  wait_for "window $1" window_shown "$1"
+  local id
+  id=$(window_id "$1")
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  wait_for "focus on $1" sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -q -x -E '$1'"
+}
+
+# Expects a log line one more time than before the action.
+expect_log() {
+  local line=$1 before=$2
+  wait_for "'$line'" log_reaches "$line" $((before + 1))
+}
+
+# --- a fresh installation
+step="installation"
+"$top/scripts/make-installation" "$work/root" --operator "$code" --password "$password" --build "$build" \
+  >"$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make-installation failed"; }
+
+# 小计算器 and 设置系统时间 start programs named in the configuration: name ones that do
+# not exist, so that the program says so in its message box instead of starting a desktop's.
+printf '[Console]\nCalculator=/nonexistent/calculator\nTimeSetting=/nonexistent/time-setting\n' \
+  >>"$work/root/console/console.conf"
+
+# --- the X server on a free display, with a window manager
+step="X server"
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+wait_for "the X server" test -s "$work/display"
+export DISPLAY=":$(head -n 1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wait_for "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+
+# --- the program
+step="program start"
+export QT_QPA_PLATFORM=xcb
+export QT_LOGGING_RULES="console.windows.info=true"
+unset QT_QUIT_ON_LAST_WINDOW_CLOSED || true
+(cd "$work" && exec "$work/root/console/console" >"$work/console.log" 2>&1) &
+console_pid=$!
+
+# The main window's caption; a maximised child adds " - [its caption]".
+main='澜拓软件控制台( - \[.*\])?'
+
+login="系统操作员登录"
+
+log_in() {
+  local before
+  before=$(log_count "logged in: $code")
+  focus_window "$login"
+  # The only operator, then the password, one key at a time, then 登录[&L].
+  xdotool key --delay 60 Down Tab
+  xdotool type --delay 60 "$password"
+  xdotool key --delay 60 alt+l
+  wait_for "the login to succeed (a lost keystroke leaves the dialog up)" log_reaches "logged in: $code" $((before + 1))
+  wait_for "the login dialog to close" window_gone "$login"
+  window_gone "系统提示" || fail "a message box is up after the login"
+}
+
+step="first login"
+wait_for "the main window" window_shown "$main"
+log_in
+
+# Opens top-level menu number $1 (0 系统 … 4 帮助) with its first entry active.
+open_menu() {
+  focus_window "$main"
+  local id
+  id=$(window_id "$main")
+  # The menu bar's first title sits at the window's top left corner, right of the child's
+  # icon while a child is maximised.
+  local x=18
+  case "$(xdotool getwindowname "$id")" in *" - ["*) x=42 ;; esac
+  xdotool mousemove --window "$id" "$x" 10 click 1
+  sleep 0.2
+  # Right from 窗口 would open its window list instead of moving on: 帮助 is reached
+  # leftwards from 系统.
+  if [ "$1" -eq 0 ]; then
+    xdotool key --delay 80 Right Left
+  elif [ "$1" -eq 4 ]; then
+    xdotool key --delay 80 Left
+  else
+    for _ in $(seq "$1"); do xdotool key --delay 80 Right; done
+  fi
+  sleep 0.2
+}
+
+# Opens a modal window from a menu (keys after open_menu), then closes it with Escape.
+modal_round() {
+  local menu=$1 caption=$2; shift 2
+  open_menu "$menu"
+  xdotool key --delay 80 "$@"
+  focus_window "$caption"
+  xdotool key Escape
+  wait_for "$caption to close" window_gone "$caption"
+}
+
+# Opens a child window from a menu and checks that it opened.
+child_round() {
+  local menu=$1 name=$2; shift 2
+  local before
+  before=$(log_count "window opened: $name")
+  open_menu "$menu"
+  xdotool key --delay 80 "$@"
+  expect_log "window opened: $name" "$before"
+  # A fresh installation has nothing to complain about.
+  window_gone "系统提示" || fail "a message box is up after opening $name"
+}
+
+close_child() {
+  local name=$1; shift
+  local before
+  before=$(log_count "window closed: $name")
+  open_menu 0
+  xdotool key --delay 80 "$@"
+  expect_log "window closed: $name" "$before"
+}
+
+step="控制台管理: 帐套管理, closed by 系统/关闭"
+child_round 2 w_AccountManage1 Return
+close_child w_AccountManage1 c
+step="控制台管理: 操作员管理, closed by 系统/关闭"
+child_round 2 w_User_Manage1 Up Up Up Return
+close_child w_User_Manage1 c
+
+step="控制台管理: both again, 窗口 menu, 系统/关闭全部"
+child_round 2 w_AccountManage1 Return
+child_round 2 w_User_Manage1 Up Up Up Return
+for key in m c v h n a; do   # 最大化 层叠 垂直平铺 水平平铺 最小化 排列图标
+  step="窗口 menu entry $key"
+  open_menu 3
+  xdotool key "$key"
+  sleep 0.2
+done
+before_a=$(log_count "window closed: w_AccountManage1")
+before_u=$(log_count "window closed: w_User_Manage1")
+step="系统/关闭全部"
+open_menu 0
+xdotool key a
+expect_log "window closed: w_AccountManage1" "$before_a"
+expect_log "window closed: w_User_Manage1" "$before_u"
+
+step="控制台管理: 操作员修改口令"
+modal_round 2 "控制台操作员修改口令" Up Up Return
+step="控制台管理: 数据库管理"
+modal_round 2 "数据库管理" Up Right Return
+step="帮助: 关于"
+modal_round 4 "关于本系统" a
+step="系统: 打印设置"
+open_menu 0
+xdotool key s
+wait_for "the printer setup dialog" sh -c "! xdotool getactivewindow getwindowname 2>/dev/null | grep -q -x -E '$main'"
+xdotool key Escape
+wait_for "the printer setup dialog to close" sh -c "xdotool getactivewindow getwindowname 2>/dev/null | grep -q -x -E '$main'"
+for key in j t; do   # 小计算器, 设置系统时间: no such programs here, a message box says so
+  step="系统: $key"
+  open_menu 0
+  xdotool key "$key"
+  focus_window "错误"
+  xdotool key Return
+  wait_for "the message box to close" window_gone "错误"
+done
+
+step="系统: 注销 and a second login"
+open_menu 0
+xdotool key --delay 80 Up Up Return   # 注销 carries the operator's name, without its mnemonic
+focus_window "系统提示"
+xdotool key Return
+log_in
+
+step="系统: 退出系统"
+open_menu 0
+xdotool key x
+focus_window "系统提示"
+xdotool key Return
+end=$((SECONDS + 20))
+while kill -0 "$console_pid" 2>/dev/null; do
+  [ $SECONDS -lt $end ] || fail "the program did not end"
+  sleep 0.1
+done
+status=0
+wait "$console_pid" || status=$?
+console_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "smoke: passed"
