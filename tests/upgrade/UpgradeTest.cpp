@@ -111,6 +111,55 @@ TEST_P(Upgrade, RefillsTheAccountWithEveryConversion)
     EXPECT_EQ(fixture::content(*account, "m_pdb"), pdbBefore);
 }
 
+TEST_P(Upgrade, SalesRecordsWithEdgeValues)
+{
+    if (skipped())
+        return;
+    using schema::Literal;
+    const Literal null;
+    const auto number = [](const char *text) { return Literal{Literal::Number, text}; };
+    const auto text = [](const QString &value) { return Literal{Literal::Text, value}; };
+    struct Case {
+        int id;
+        Literal fph, kind, date, client;
+        const char *fphAfter;
+        int kindAfter;
+        const char *dateAfter;
+    } cases[] = {
+        {101, number("-15000"), number("7"), null, null, "-15000", -2, "1899-12-30 00:00:00"},  // half to even
+        {102, number("-25000"), number("7"), text("1900-01-01"), text(""), "-25000", -2, "1900-01-01 00:00:00"},
+        {103, null, number("7"), text("2004-02-29 23:59:59"), text("x"), "0", 0, "2004-02-29 23:59:59"},
+        {104, number("12.5"), number("7"), null, null, "13", 7, "1899-12-30 00:00:00"},  // kept above 0
+        {105, number("-0.5"), number("7"), null, null, "-1", 0, "1899-12-30 00:00:00"},
+        {106, number("-20000"), null, null, null, "B00000000004", -2, "1899-12-30 00:00:00"},  // after A1, C2, A3
+        {107, number("0.4999"), null, null, null, "0", 0, "1899-12-30 00:00:00"},
+        {108, number("-35000"), number("7"), null, null, "-35000", -4, "1899-12-30 00:00:00"},
+    };
+    std::vector<schema::DataRow> rows = upgrade::sample50Data();
+    for (const Case &c : cases) {
+        schema::DataRow row;
+        row.table = "m_mxk";
+        row.columns = QStringList{"m_id", "m_fph", "m_kpxz", "m_kprq", "m_client", "m_ssje", "m_ghsl"};
+        row.values = {number(QByteArray::number(c.id).constData()), c.fph, c.kind, c.date, c.client, null, null};
+        rows.push_back(row);
+    }
+    const QString file = make50("edges.mdb", rows);
+    fixtures::ManagerWindow window;
+    upgradeThroughWindow(window, file);
+    ASSERT_EQ(scripted.messageTexts(), QStringList({Question, Done}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString where = QStringLiteral("m_id = %1").arg(c.id);
+        EXPECT_EQ(column("m_mxk", "m_fph", "m_id", where), QStringList({c.fphAfter}));
+        EXPECT_EQ(column("m_mxk", "m_kpxz", "m_id", where), QStringList({QString::number(c.kindAfter)}));
+        EXPECT_EQ(column("m_mxk", "m_kprq", "m_id", where), QStringList({c.dateAfter}));
+        EXPECT_EQ(column("m_mxk", "m_client", "m_id", where),
+                  QStringList({c.client.kind == Literal::Null ? QString() : c.client.text}));
+        EXPECT_EQ(column("m_mxk", "m_ssje", "m_id", where), QStringList({"0.0000"}));  // NULL money is 0
+        EXPECT_EQ(column("m_mxk", "m_ghsl", "m_id", where), QStringList({"0"}));       // NULL number is 0
+    }
+}
+
 TEST_P(UpgradeAccess, OwnFileIsRefusedAlsoByAnotherPath)
 {
     const QString link = root.file("import/link.mdb");
