@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace upgrade {
@@ -80,6 +81,236 @@ const std::vector<std::pair<QString, QString>> &runningNumbers()
     return list;
 }
 
+
+// What the conversion of one record needs beside the record.
+struct RecordContext {
+    int modelNumber = 0;
+    const QHash<int, std::pair<int, QString>> *queryDefinitions = nullptr;  // m_id to m_no, m_series
+    QString queryFailure;  // why info_query_model_def could not be read
+    int *letterCounter = nullptr;
+};
+
+// The destination values of the records of one source table, by the table's rules.
+class RecordConverter {
+public:
+    RecordConverter(const TableRule &rule, const std::vector<db::Field> &fields) : m_rule(rule)
+    {
+        for (size_t column = 0; column < fields.size(); ++column)
+            m_columns.insert(fields[column].name.toLower(), int(column));
+        for (const ColumnRule &column : rule.columns)
+            m_from.push_back(m_columns.value(column.sourceColumn, -1));
+    }
+
+    // The four texts that name a business record's model.
+    ModelTexts modelTexts(const db::Cursor &record) const
+    {
+        return {readText(record.value(required("y_factory"))), readText(record.value(required("y_xhgg"))),
+                readText(record.value(required("y_wzdm"))), readText(record.value(required("y_wzmc")))};
+    }
+
+    // Fills values, one per destination column; throws Error when one cannot be read.
+    void convert(const db::Cursor &record, const RecordContext &context, std::vector<QVariant> &values) const
+    {
+        const std::pair<int, QString> *definition = nullptr;
+        if (m_rule.table == QLatin1String("info_moto_all")) {
+            if (!context.queryFailure.isEmpty())
+                throw Error(context.queryFailure);
+            const auto found = context.queryDefinitions->constFind(readInteger(record.value(required("m_id"))));
+            if (found != context.queryDefinitions->constEnd())
+                definition = &found.value();
+        }
+        for (size_t column = 0; column < m_rule.columns.size(); ++column) {
+            const auto read = [&] {
+                if (m_from[column] < 0)
+                    throw Error(notFound(m_rule.columns[column].sourceColumn));
+                return record.value(m_from[column]);
+            };
+            QVariant &value = values[column];
+            switch (m_rule.columns[column].source) {
+            case Source::Text:
+                value = readText(read());
+                break;
+            case Source::OptionalText:
+                value = m_from[column] < 0 ? QString() : readText(read());
+                break;
+            case Source::Integer:
+                value = readInteger(read());
+                break;
+            case Source::Currency:
+                value = QVariant::fromValue(readCurrency(read()));
+                break;
+            case Source::DateTime:
+                value = readDateTime(read());
+                break;
+            case Source::EmptyText:
+                value = QString();
+                break;
+            case Source::Zero:
+                value = 0;
+                break;
+            case Source::One:
+                value = 1;
+                break;
+            case Source::EarliestDate:
+                value = earliestDate();
+                break;
+            case Source::ModelNumber:
+                value = context.modelNumber;
+                break;
+            case Source::NumberText:
+                value = numberText(readCurrency(read()));
+                break;
+            case Source::InvoiceNumber:
+                value = invoiceNumber(readCurrency(read()), *context.letterCounter);
+                break;
+            case Source::InvoiceKind: {
+                const db::Currency fph = readCurrency(record.value(required("m_fph")));
+                value = invoiceKind(fph, fph.scaled() > 0 ? readInteger(read()) : 0);
+                break;
+            }
+            case Source::QueryNumber:
+                value = definition ? definition->first : 0;
+                break;
+            case Source::QuerySeries:
+                value = definition ? definition->second : QString();
+                break;
+            }
+        }
+    }
+
+private:
+    static QString notFound(const QString &name) { return QStringLiteral("Field '%1' not found").arg(name); }
+    int required(const char *name) const
+    {
+        const int column = m_columns.value(QString::fromLatin1(name), -1);
+        if (column < 0)
+            throw Error(notFound(QString::fromLatin1(name)));
+        return column;
+    }
+
+    const TableRule &m_rule;
+    QHash<QString, int> m_columns;  // source column names (lower case) to their position
+    std::vector<int> m_from;        // per destination column its source column, -1 when missing
+};
+
+// Inserts the records of one destination table and reports each failed record with
+// "升级记录错误!" in record order; a failed purchase record (gcjl) ends the upgrade.
+//
+// SQLite undoes a failed statement by itself and keeps the transaction, so there each
+// record is one execution of the insert prepared once. On the server a failed statement
+// would end the transaction, so records go in a batch at a time by COPY under a
+// savepoint; a batch that fails is undone and its records are inserted one by one, each
+// under a savepoint of its own, to find and report exactly the failing ones.
+class RecordWriter {
+public:
+    RecordWriter(db::Connection &destination, const TableRule &rule)
+        : m_destination(destination), m_rule(rule), m_sql(insertText(rule)),
+          m_onServer(destination.engine() == db::Engine::Postgres),
+          m_endsOnFailure(rule.table == QLatin1String("gcjl"))
+    {
+        for (const ColumnRule &column : rule.columns)
+            m_columns << column.column;
+    }
+
+    // Statements that go with each record inserted (a client's sales area).
+    void setFollowUp(std::function<void(const std::vector<QVariant> &)> followUp) { m_followUp = std::move(followUp); }
+
+    // False when the upgrade ends here.
+    bool add(const std::vector<QVariant> &values)
+    {
+        if (m_onServer) {
+            m_batch.push_back({values, QString()});
+            return m_batch.size() < BatchRecords || finish();
+        }
+        try {
+            if (!m_statement)
+                m_statement = m_destination.prepare(m_sql);
+            for (size_t column = 0; column < values.size(); ++column)
+                m_statement->bind(int(column), values[column]);
+            m_statement->execute();
+            if (m_followUp)
+                m_followUp(values);
+        } catch (const Error &e) {
+            return report(e.text());
+        }
+        return true;
+    }
+
+    // A record that could not be read.
+    bool addFailure(const QString &text)
+    {
+        if (!m_onServer)
+            return report(text);
+        m_batch.push_back({{}, text});  // reported in its turn
+        return m_batch.size() < BatchRecords || finish();
+    }
+
+    // Inserts the records in hand.
+    bool finish()
+    {
+        std::vector<Pending> batch;
+        batch.swap(m_batch);
+        if (batch.empty())
+            return true;
+        std::vector<std::vector<QVariant>> rows;
+        for (const Pending &pending : batch)
+            if (pending.failure.isEmpty())
+                rows.push_back(pending.values);
+        bool bulk = rows.size() == batch.size();
+        if (bulk) {
+            m_destination.savepoint(BatchSavepoint);
+            try {
+                db::pgCopyRows(m_destination, m_rule.table, m_columns, rows);
+                m_destination.releaseSavepoint(BatchSavepoint);
+            } catch (const Error &) {
+                m_destination.rollbackToSavepoint(BatchSavepoint);
+                m_destination.releaseSavepoint(BatchSavepoint);
+                bulk = false;
+            }
+        }
+        for (const Pending &pending : batch) {
+            QString failure = pending.failure;
+            try {
+                if (failure.isEmpty() && !bulk) {
+                    db::Params params;
+                    for (qsizetype column = 0; column < m_columns.size(); ++column)
+                        params.set(m_columns[column], pending.values[size_t(column)]);
+                    m_destination.executeInSavepoint(m_sql, params);
+                }
+                if (failure.isEmpty() && m_followUp)
+                    m_followUp(pending.values);
+            } catch (const Error &e) {
+                failure = e.text();
+            }
+            if (!failure.isEmpty() && !report(failure))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Pending {
+        std::vector<QVariant> values;
+        QString failure;  // why the record could not be read
+    };
+
+    bool report(const QString &text)
+    {
+        showMessage(QStringLiteral("升级记录错误!") + CR + text);
+        return !m_endsOnFailure;
+    }
+
+    db::Connection &m_destination;
+    const TableRule &m_rule;
+    const QString m_sql;
+    const bool m_onServer;
+    const bool m_endsOnFailure;
+    QStringList m_columns;
+    std::function<void(const std::vector<QVariant> &)> m_followUp;
+    std::unique_ptr<db::Statement> m_statement;
+    std::vector<Pending> m_batch;
+};
+
 }  // namespace
 
 AccountUpgrade::AccountUpgrade(db::Connection &source, db::Connection &destination, WaitWindow &progress)
@@ -92,7 +323,7 @@ bool AccountUpgrade::run()
     m_counter = 0;
     m_overall = 0;
     m_models.clear();
-    m_largestModel = -1;
+    m_modelsLoaded = false;
     m_progress.setRange(0, TableCount);
     m_progress.setValue(0, 0);
     m_progress.setText(0, QStringLiteral("正在引入升级数据，请稍候..."));
@@ -146,209 +377,34 @@ bool AccountUpgrade::copyTable(int index)
         loadQueryDefinitions();
     if (rule.table == QLatin1String("info_client"))
         loadSalesAreas();
-    if (rule.resolvesModel && m_largestModel < 0)
+    if (rule.resolvesModel && !m_modelsLoaded)
         loadModels();
 
     std::unique_ptr<db::Cursor> reader = m_source.query(rule.select);
-    QHash<QString, int> sourceColumns;
-    for (size_t column = 0; column < reader->fields().size(); ++column)
-        sourceColumns.insert(reader->fields()[column].name.toLower(), int(column));
-    std::vector<int> from;
-    for (const ColumnRule &column : rule.columns)
-        from.push_back(sourceColumns.value(column.sourceColumn, -1));
-    const auto sourceColumn = [&](const QString &name) {
-        const int column = sourceColumns.value(name, -1);
-        if (column < 0)
-            throw Error(QStringLiteral("Field '%1' not found").arg(name));
-        return column;
-    };
-    int modelColumns[4] = {};
-    const bool isModelTable = rule.table == QLatin1String("info_moto_all");
-    const int fphColumn = sourceColumns.value(QStringLiteral("m_fph"), -1);
-    const int idColumn = sourceColumns.value(QStringLiteral("m_id"), -1);
-    if (rule.resolvesModel) {
-        // read outside the record's own failure handling: a missing column ends the upgrade
-        const char *names[4] = {"y_factory", "y_xhgg", "y_wzdm", "y_wzmc"};
-        for (int i = 0; i < 4; ++i)
-            modelColumns[i] = sourceColumn(QString::fromLatin1(names[i]));
-    }
-
-    const QString sql = insertText(rule);
-    const bool onServer = m_destination.engine() == db::Engine::Postgres;
-    std::unique_ptr<db::Statement> statement;
-    db::Params params;
+    const RecordConverter converter(rule, reader->fields());
+    RecordWriter writer(m_destination, rule);
+    if (rule.table == QLatin1String("info_client"))
+        writer.setFollowUp([this](const std::vector<QVariant> &values) { addSalesArea(values[0].toString()); });
     std::vector<QVariant> values(rule.columns.size());
-    const bool isGcjl = rule.table == QLatin1String("gcjl");
-    const bool isClient = rule.table == QLatin1String("info_client");
     int done = 0;
-
-    // On the server a failed statement ends the transaction, so records go in a batch at
-    // a time by COPY under a savepoint; a batch that fails is undone and its records are
-    // inserted one by one, each under a savepoint of its own, to report exactly the
-    // failing ones in their turn. SQLite undoes a failed statement by itself.
-    struct Pending {
-        std::vector<QVariant> values;
-        QString failure;  // the record could not be read
-    };
-    std::vector<Pending> batch;
-    QStringList columnNames;
-    for (const ColumnRule &column : rule.columns)
-        columnNames << column.column;
-    const auto flush = [&]() -> bool {
-        if (batch.empty())
-            return true;
-        std::vector<std::vector<QVariant>> rows;
-        for (const Pending &pending : batch)
-            if (pending.failure.isEmpty())
-                rows.push_back(pending.values);
-        bool bulk = rows.size() == batch.size();
-        if (bulk) {
-            m_destination.savepoint(BatchSavepoint);
-            try {
-                db::pgCopyRows(m_destination, rule.table, columnNames, rows);
-                m_destination.releaseSavepoint(BatchSavepoint);
-            } catch (const Error &) {
-                m_destination.rollbackToSavepoint(BatchSavepoint);
-                m_destination.releaseSavepoint(BatchSavepoint);
-                bulk = false;
-            }
-        }
-        for (const Pending &pending : batch) {
-            QString failure = pending.failure;
-            if (failure.isEmpty() && !bulk) {
-                params.clear();
-                for (size_t column = 0; column < rule.columns.size(); ++column)
-                    params.set(rule.columns[column].column, pending.values[column]);
-                try {
-                    m_destination.executeInSavepoint(sql, params);
-                } catch (const Error &e) {
-                    failure = e.text();
-                }
-            }
-            if (failure.isEmpty() && isClient) {
-                try {
-                    addSalesArea(pending.values[0].toString());
-                } catch (const Error &e) {
-                    failure = e.text();
-                }
-            }
-            if (!failure.isEmpty()) {
-                showMessage(QStringLiteral("升级记录错误!") + CR + failure);
-                if (isGcjl) {
-                    batch.clear();
-                    return false;
-                }
-            }
-        }
-        batch.clear();
-        return true;
-    };
-
     while (reader->next()) {
         ++m_counter;
-        int modelNumber = 0;
-        if (rule.resolvesModel) {
-            modelNumber = resolveModel({readText(reader->value(modelColumns[0])), readText(reader->value(modelColumns[1])),
-                                        readText(reader->value(modelColumns[2])), readText(reader->value(modelColumns[3]))});
-        }
+        // outside the record's own failure handling: a failure here ends the upgrade
+        const int modelNumber = rule.resolvesModel ? resolveModel(converter.modelTexts(*reader)) : 0;
+        bool kept = true;
         try {
-            const auto read = [&](size_t column) {
-                if (from[column] < 0)
-                    throw Error(QStringLiteral("Field '%1' not found").arg(rule.columns[column].sourceColumn));
-                return reader->value(from[column]);
-            };
-            const std::pair<int, QString> *definition = nullptr;
-            if (isModelTable) {
-                if (!m_queryFailure.isEmpty())
-                    throw Error(m_queryFailure);
-                if (idColumn < 0)
-                    throw Error(QStringLiteral("Field 'm_id' not found"));
-                const auto found = m_queryDefinitions.constFind(readInteger(reader->value(idColumn)));
-                if (found != m_queryDefinitions.constEnd())
-                    definition = &found.value();
-            }
-            for (size_t column = 0; column < rule.columns.size(); ++column) {
-                QVariant &value = values[column];
-                switch (rule.columns[column].source) {
-                case Source::Text:
-                    value = readText(read(column));
-                    break;
-                case Source::OptionalText:
-                    value = from[column] < 0 ? QString() : readText(read(column));
-                    break;
-                case Source::Integer:
-                    value = readInteger(read(column));
-                    break;
-                case Source::Currency:
-                    value = QVariant::fromValue(readCurrency(read(column)));
-                    break;
-                case Source::DateTime:
-                    value = readDateTime(read(column));
-                    break;
-                case Source::EmptyText:
-                    value = QString();
-                    break;
-                case Source::Zero:
-                    value = 0;
-                    break;
-                case Source::One:
-                    value = 1;
-                    break;
-                case Source::EarliestDate:
-                    value = earliestDate();
-                    break;
-                case Source::ModelNumber:
-                    value = modelNumber;
-                    break;
-                case Source::NumberText:
-                    value = numberText(readCurrency(read(column)));
-                    break;
-                case Source::InvoiceNumber:
-                    value = invoiceNumber(readCurrency(read(column)), m_letterCounter);
-                    break;
-                case Source::InvoiceKind: {
-                    if (fphColumn < 0)
-                        throw Error(QStringLiteral("Field 'm_fph' not found"));
-                    const db::Currency fph = readCurrency(reader->value(fphColumn));
-                    value = invoiceKind(fph, fph.scaled() > 0 ? readInteger(read(column)) : 0);
-                    break;
-                }
-                case Source::QueryNumber:
-                    value = definition ? definition->first : 0;
-                    break;
-                case Source::QuerySeries:
-                    value = definition ? definition->second : QString();
-                    break;
-                }
-            }
-            if (onServer) {
-                batch.push_back({values, QString()});
-            } else {
-                if (!statement)
-                    statement = m_destination.prepare(sql);
-                for (size_t column = 0; column < values.size(); ++column)
-                    statement->bind(int(column), values[column]);
-                statement->execute();
-                if (isClient)
-                    addSalesArea(values[0].toString());
-            }
+            converter.convert(*reader, {modelNumber, &m_queryDefinitions, m_queryFailure, &m_letterCounter}, values);
+            kept = writer.add(values);
         } catch (const Error &e) {
-            if (onServer) {
-                batch.push_back({{}, e.text()});  // reported in its turn when the batch goes in
-            } else {
-                showMessage(QStringLiteral("升级记录错误!") + CR + e.text());
-                if (isGcjl)
-                    return false;
-            }
+            kept = writer.addFailure(e.text());
         }
-        if (batch.size() >= BatchRecords && !flush())
+        if (!kept)
             return false;
-        ++done;
-        m_progress.setValue(1, done);
+        m_progress.setValue(1, ++done);
         m_progress.setText(1, QStringLiteral("升级数据记录%1条").arg(m_counter));
         letEventsThrough();
     }
-    if (!flush())
+    if (!writer.finish())
         return false;
     reader.reset();
     stepOverall();
@@ -419,6 +475,7 @@ void AccountUpgrade::loadModels()
 {
     m_models.clear();
     m_largestModel = 0;
+    m_modelsLoaded = true;
     auto cursor = m_destination.query(
         QStringLiteral("select m_id, m_brand, m_model, m_bh, m_name from info_moto_all order by m_id"));
     while (cursor->next()) {
@@ -436,7 +493,7 @@ void AccountUpgrade::loadModels()
     }
 }
 
-int AccountUpgrade::resolveModel(const Model &texts)
+int AccountUpgrade::resolveModel(const ModelTexts &texts)
 {
     const auto found = m_models.constFind(modelKey(texts.brand, texts.model, texts.code, texts.name));
     if (found != m_models.constEnd())

@@ -22,6 +22,11 @@ namespace upgrade {
 // The copy itself, on two open connections: the 5.0 file and the account. Progress goes
 // to a wait window of two levels (tables and stage text; the current table's records and
 // the counter text); messages go through ui().
+// The texts by which a 5.0 business record names its model.
+struct ModelTexts {
+    QString brand, model, code, name;
+};
+
 class AccountUpgrade {
 public:
     AccountUpgrade(db::Connection &source, db::Connection &destination, WaitWindow &progress);
@@ -34,13 +39,10 @@ public:
     int recordCounter() const { return m_counter; }
 
 private:
-    struct Model {
-        QString brand, model, code, name;
-    };
     void copyAll();
     // False when the table ends the upgrade (a failed purchase record).
     bool copyTable(int index);
-    int resolveModel(const Model &texts);
+    int resolveModel(const ModelTexts &texts);
     void loadModels();
     void loadQueryDefinitions();
     void loadSalesAreas();
@@ -62,6 +64,7 @@ private:
     int m_overall = 0;
     QHash<QString, int> m_models;   // the four model texts, joined, to the model number
     int m_largestModel = 0;
+    bool m_modelsLoaded = false;
     QHash<int, std::pair<int, QString>> m_queryDefinitions;  // m_id to m_no, m_series
     QString m_queryFailure;         // why info_query_model_def could not be read
     QSet<QString> m_salesAreas;     // codes of dm_xsdq
