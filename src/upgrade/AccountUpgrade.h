@@ -19,14 +19,14 @@
 // part-way leaves the account exactly as it was.
 namespace upgrade {
 
-// The copy itself, on two open connections: the 5.0 file and the account. Progress goes
-// to a wait window of two levels (tables and stage text; the current table's records and
-// the counter text); messages go through ui().
 // The texts by which a 5.0 business record names its model.
 struct ModelTexts {
     QString brand, model, code, name;
 };
 
+// The copy itself, on two open connections: the 5.0 file and the account. Progress goes
+// to a wait window of two levels (tables and stage text; the current table's records and
+// the counter text); messages go through ui().
 class AccountUpgrade {
 public:
     AccountUpgrade(db::Connection &source, db::Connection &destination, WaitWindow &progress);
@@ -39,7 +39,6 @@ public:
     int recordCounter() const { return m_counter; }
 
 private:
-    void copyAll();
     // False when the table ends the upgrade (a failed purchase record).
     bool copyTable(int index);
     int resolveModel(const ModelTexts &texts);
