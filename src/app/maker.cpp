@@ -3,6 +3,7 @@
 
 #include "core/Installation.h"
 #include "platform/Error.h"
+#include "upgrade/Edition50File.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ Commands (each makes FILE, which must not exist yet, unless said otherwise):
   backup-template FILE   backup template: every table of an account, empty
   account-template FILE  template of new accounts: code tables filled, not initialised
   sample FILE            demo account, initialised, with demo data
+  sample50 FILE          an account of the previous edition 5.0 (a few hundred records),
+                         to try the upgrade on
   workbook FILE          SQL.XLS, the SQL script workbook of new server accounts
   operator FILE          adds --operator to an existing console database, or sets its
                          password (and --operator-name when given)
@@ -37,6 +40,9 @@ Options:
   --operator-name NAME   the operator's name, at most 20 characters
                          (default 系统管理员 for a new operator)
 )";
+
+// Business records of the 5.0 sample beside the sample's own.
+const int Sample50Records = 330;
 
 int fail(const QString &text)
 {
@@ -108,7 +114,12 @@ int main(int argc, char **argv)
             installation::makeAccountTemplate(file, key);
         else if (command == QLatin1String("sample"))
             installation::makeSampleAccount(file, key);
-        else if (command == QLatin1String("workbook"))
+        else if (command == QLatin1String("sample50")) {
+            std::vector<schema::DataRow> rows = upgrade::sample50Data();
+            const std::vector<schema::DataRow> generated = upgrade::generatedRecords(Sample50Records);
+            rows.insert(rows.end(), generated.begin(), generated.end());
+            upgrade::makeEdition50File(file, key, rows);
+        } else if (command == QLatin1String("workbook"))
             installation::makeScriptWorkbook(file);
         else if (command == QLatin1String("operator")) {
             if (!account)

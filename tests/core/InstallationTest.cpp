@@ -13,6 +13,7 @@
 #include "QStringPrint.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
+#include "upgrade/AccountUpgrade.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -135,7 +136,8 @@ TEST(Installation, MakesTheTreeAndItsDatabases)
     const QStringList expected = {
         "backup", "console", "console/Lantuo.gif", "console/Placement", "console/ReportPath.ini",
         "console/SQL.XLS", "console/console", "console/console-admin", "console/console.mdb", "console/template.mdb",
-        "database", "database/sample.mdb", "export", "import", "report", "system", "system/template.mdb",
+        "database", "database/sample.mdb", "database/sample50.mdb", "export", "import", "report", "system",
+        "system/template.mdb",
     };
     EXPECT_EQ(tree(root), expected);  // no ltSystem.Ini, no console.conf, nothing left over
     EXPECT_TRUE(QFileInfo(root + "/console/console").isExecutable());
@@ -193,7 +195,29 @@ TEST(Installation, MakesTheTreeAndItsDatabases)
             EXPECT_EQ(count(*sample, table), rows.value(table)) << table.toStdString();
     }
 
-    for (const char *file : {"console/console.mdb", "console/template.mdb", "system/template.mdb", "database/sample.mdb"}) {
+    {
+        // The 5.0 sample: the tables of edition 5.0 with a few hundred records, which
+        // upgrade a copy of the demo account without a failed record.
+        auto old = openFile(root + "/database/sample50.mdb");
+        QStringList tables = Schema::edition50().tableNames();
+        tables.sort();
+        EXPECT_EQ(lower(old->tableNames()), tables);
+        int records = 0;
+        for (const QString &table : tables)
+            records += count(*old, table);
+        EXPECT_GT(records, 300);
+        EXPECT_LT(records, 1000);
+        ASSERT_TRUE(QFile::copy(root + "/database/sample.mdb", dir.file("upgraded.mdb")));
+        auto account = openFile(dir.file("upgraded.mdb"));
+        ScriptedUi ui;
+        auto progress = ui.openWaitWindow(WaitKind::Progress);
+        EXPECT_TRUE(upgrade::AccountUpgrade(*old, *account, *progress).run());
+        EXPECT_EQ(ui.messageTexts(), QStringList{QStringLiteral("系统数据升级完成!")});
+        EXPECT_GT(count(*account, "m_mxk"), 30);
+    }
+
+    for (const char *file : {"console/console.mdb", "console/template.mdb", "system/template.mdb", "database/sample.mdb",
+                             "database/sample50.mdb"}) {
         db::Connection wrongKey(connstr::accessClosed(root + "/" + file, "quivermantlf"));
         EXPECT_THROW(wrongKey.open(), Error) << file;
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/CommandIcon.h"
 #include "platform/UiServices.h"
 #include "shell/ui/ConsoleApplication.h"
+#include "upgrade/AccountUpgrade.h"
 #include "wizards/AccountInitCommand.h"
 #include "wizards/ui/Tw_AccountInitWizard.h"
 
@@ -77,11 +78,15 @@ Tw_AccountManage::Tw_AccountManage(QWidget *parent) : QWidget(parent), m_manager
               &Tw_AccountManage::clearAccount);
     addButton("dxBarLargeButton_Import", QStringLiteral("引入"), QStringLiteral("引入其他帐套数据"),
               &Tw_AccountManage::importAccount);
-    // The upgrade's button and its group are never shown.
-    m_toolBar->addSeparator()->setVisible(false);
+    // The upgrade's button and its group are hidden unless console.conf says
+    // [Console] ShowUpgrade=true.
+    const bool showUpgrade =
+        Program::instance().config(QStringLiteral("ShowUpgrade"), QStringLiteral("false")).trimmed().compare(
+            QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    m_toolBar->addSeparator()->setVisible(showUpgrade);
     addButton("dxBarLargeButton_Update", QStringLiteral("升级"), QStringLiteral("5.0版帐套升级"),
               &Tw_AccountManage::upgradeAccount)
-        ->setVisible(false);
+        ->setVisible(showUpgrade);
     m_toolBar->addSeparator();
     addButton("dxBarLargeButton_Exit", QStringLiteral("退出"), QStringLiteral("退出"), &Tw_AccountManage::exitWindow);
 
@@ -285,7 +290,11 @@ void Tw_AccountManage::importAccount()
 
 void Tw_AccountManage::upgradeAccount()
 {
-    // The upgrade of edition 5.0 accounts is not reached from this window.
+    runLong([this] {
+        if (m_table.isEmpty())
+            return;
+        upgrade::upgradeAccount(m_table.current(), m_workspace.account, m_workspace.second);
+    });
 }
 
 void Tw_AccountManage::exitWindow()
