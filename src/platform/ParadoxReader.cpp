@@ -175,7 +175,7 @@ public:
         }
         case pxfCurrency: {
             double v = 0;
-            return PX_get_data_double(m_doc, data, c.length, &v) > 0 ? QVariant::fromValue(db::Currency::fromDouble(v))
+            return PX_get_data_double(m_doc, data, c.length, &v) > 0 ? QVariant::fromValue(db::Currency::fromScaled(qRound64(v * 10000.0)))
                                                                      : QVariant();
         }
         case pxfNumber: {
@@ -259,6 +259,10 @@ private:
             fail(QStringLiteral("文件头不是Paradox数据表的文件头(类型%1)").arg(fileType));
         if (recordSize < 1 || headerSize < 0x58 || headerSize > size || blockKb < 1 || blockKb > 32)
             fail(QStringLiteral("文件头无效"));
+        if (le32(h + 0x25) != 0)
+            fail(QStringLiteral("表已加密，无法读取"));
+        if (le16(h + 0x23) > fields)
+            fail(QStringLiteral("主键字段数%1多于字段数%2").arg(le16(h + 0x23)).arg(fields));
         if (fields < 1 || fields > 255 || recordSize > blockKb * 1024 - 6)
             fail(QStringLiteral("文件头的字段数%1或记录长度%2无效").arg(fields).arg(recordSize));
         const qint64 blocks = (size - headerSize) / (blockKb * 1024);
@@ -281,6 +285,32 @@ private:
         }
         if (total != recordSize)
             fail(QStringLiteral("字段总宽度%1与记录长度%2不符").arg(total).arg(recordSize));
+
+        // The chain of data blocks: every link inside the file, no block twice (pxlib
+        // follows the links without looking and loops for ever on a cycle).
+        const int blockSize = blockKb * 1024;
+        const quint32 firstBlock = le16(h + 0x0E);
+        std::vector<bool> seen(size_t(blocks) + 1, false);
+        qint64 held = 0;
+        for (quint32 block = firstBlock; block != 0;) {
+            if (block > quint32(blocks) || seen[block])
+                fail(QStringLiteral("数据块链无效(块%1)").arg(block));
+            seen[block] = true;
+            file.seek(headerSize + qint64(block - 1) * blockSize);
+            const QByteArray head = file.read(6);
+            if (head.size() != 6)
+                fail(QStringLiteral("数据块%1不完整").arg(block));
+            const auto *b = reinterpret_cast<const uchar *>(head.constData());
+            const qint16 lastOffset = qint16(le16(b + 4));
+            if (lastOffset >= 0) {
+                if (lastOffset > blockSize - 6 - recordSize)
+                    fail(QStringLiteral("数据块%1的记录数无效").arg(block));
+                held += lastOffset / recordSize + 1;
+            }
+            block = le16(b);
+        }
+        if (held < qint64(records))
+            fail(QStringLiteral("文件头记录数%1多于数据块中的%2条记录").arg(records).arg(held));
     }
 
     void openBlobFile()

@@ -179,14 +179,18 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
     EXPECT_TRUE(errorOf([&] { openDbf(dir.file("missing.dbf")); }).contains(QStringLiteral("不存在")));
 }
 
-// Inputs the fuzzer found, kept as small fixtures.
-TEST(DbfReaderFuzzFindings, AreRefusedCleanly)
+// Inputs the fuzzer found, kept as small fixtures: each is refused with its name, or
+// read, never a crash or a hang. encrypted.db: a table marked encrypted, on which pxlib
+// spins for ever while it opens the file.
+TEST(ReaderFuzzFindings, AreRefusedCleanly)
 {
     const QDir found(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/fuzz-findings"));
-    for (const QString &name : found.entryList({QStringLiteral("*.dbf")}, QDir::Files)) {
+    const QStringList files = found.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.db")}, QDir::Files);
+    EXPECT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
         const QString path = found.filePath(name);
         try {
-            auto r = openDbf(path);
+            auto r = name.endsWith(QLatin1String(".dbf")) ? openDbf(path) : openParadox(path);
             while (r->next())
                 for (size_t i = 0; i < r->fields().size(); ++i)
                     r->value(int(i));
