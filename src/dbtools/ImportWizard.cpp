@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace dbtools {
@@ -273,6 +274,10 @@ void ImportWizard::runImport(WaitWindow *gauge)
         m_source->restart();
         std::vector<QVariant> values(m_destFields.size());
         int done = 0;
+        // Window messages go through every 20 ms: often enough for the window to stay
+        // responsive, rarely enough not to cost more than the import itself.
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
         while (m_source->next()) {
             std::fill(values.begin(), values.end(), QVariant());
             bool emptyKey = false;
@@ -292,8 +297,12 @@ void ImportWizard::runImport(WaitWindow *gauge)
                     gauge->repaint();
                 gauge->setValue(0, qMin(done, qMax(total, done)));
             }
-            ui().processEvents();
+            if (sinceEvents.elapsed() >= 20) {
+                ui().processEvents();
+                sinceEvents.restart();
+            }
         }
+        ui().processEvents();
         m_source->restart();
     }
     m_data.first();

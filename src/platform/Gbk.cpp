@@ -90,6 +90,13 @@ QString cutToBytes(const QString &text, int maxBytes)
 {
     if (maxBytes <= 0)
         return {};
+    // No GBK character takes more than two bytes (nor more than one per UTF-16 unit
+    // below 0x80): a text within that bound fits whole, without converting it.
+    qsizetype bound = 0;
+    for (QChar c : text)
+        bound += c.unicode() < 0x80 ? 1 : 2;
+    if (bound <= maxBytes)
+        return text;
     int used = 0;
     int i = 0;
     while (i < text.size()) {
