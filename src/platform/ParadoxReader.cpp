@@ -259,8 +259,6 @@ private:
             fail(QStringLiteral("文件头不是Paradox数据表的文件头(类型%1)").arg(fileType));
         if (recordSize < 1 || headerSize < 0x58 || headerSize > size || blockKb < 1 || blockKb > 32)
             fail(QStringLiteral("文件头无效"));
-        if (le32(h + 0x25) != 0)
-            fail(QStringLiteral("表已加密，无法读取"));
         if (le16(h + 0x23) > fields)
             fail(QStringLiteral("主键字段数%1多于字段数%2").arg(le16(h + 0x23)).arg(fields));
         if (fields < 1 || fields > 255 || recordSize > blockKb * 1024 - 6)

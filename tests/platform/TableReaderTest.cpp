@@ -180,8 +180,8 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
 }
 
 // Inputs the fuzzer found, kept as small fixtures: each is refused with its name, or
-// read, never a crash or a hang. encrypted.db: a table marked encrypted, on which pxlib
-// spins for ever while it opens the file.
+// read, never a crash or a hang. keyfields.db: more primary key fields than fields, on
+// which pxlib spins for ever while it opens the file.
 TEST(ReaderFuzzFindings, AreRefusedCleanly)
 {
     const QDir found(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/fuzz-findings"));
