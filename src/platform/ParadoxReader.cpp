@@ -259,6 +259,11 @@ private:
             fail(QStringLiteral("文件头不是Paradox数据表的文件头(类型%1)").arg(fileType));
         if (recordSize < 1 || headerSize < 0x58 || headerSize > size || blockKb < 1 || blockKb > 32)
             fail(QStringLiteral("文件头无效"));
+        // An encrypted table (the key is in the data header from version 4 on): pxlib
+        // would need the password, and spins for ever on a damaged one.
+        const bool v4 = h[0x39] >= 5 && head.size() >= 0x60;
+        if ((v4 ? le32(h + 0x5C) : le32(h + 0x25)) != 0)
+            fail(QStringLiteral("表已加密，无法读取"));
         if (le16(h + 0x23) > fields)
             fail(QStringLiteral("主键字段数%1多于字段数%2").arg(le16(h + 0x23)).arg(fields));
         if (fields < 1 || fields > 255 || recordSize > blockKb * 1024 - 6)

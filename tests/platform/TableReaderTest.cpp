@@ -181,7 +181,8 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
 
 // Inputs the fuzzer found, kept as small fixtures: each is refused with its name, or
 // read, never a crash or a hang. keyfields.db: more primary key fields than fields, on
-// which pxlib spins for ever while it opens the file.
+// which pxlib spins for ever while it opens the file; encrypted.db: a
+// table marked encrypted, the same.
 TEST(ReaderFuzzFindings, AreRefusedCleanly)
 {
     const QDir found(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/fuzz-findings"));
