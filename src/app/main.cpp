@@ -1,6 +1,7 @@
 #include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "dbtools/ui/Tw_DataDictionaryManage.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
 #include "grid/ui/GridPreparation.h"
 #include "operators/ui/OperatorWindows.h"
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
     registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
     installGridPreparation();
     registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
+    registerWindowClass(QStringLiteral("Tw_DataDictionaryManage"),
+                        [](QWidget *owner) { return new Tw_DataDictionaryManage(owner); });
     installServerAccountWizard();
 
     int result = 0;

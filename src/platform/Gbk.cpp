@@ -90,8 +90,13 @@ QString cutToBytes(const QString &text, int maxBytes)
 {
     if (maxBytes <= 0)
         return {};
-    // Short texts (nearly all) fit whole: one conversion instead of one per character.
-    if (text.size() * 2 <= maxBytes || byteLength(text) <= maxBytes)
+    // No GBK character takes more than two bytes (nor more than one per UTF-16 unit
+    // below 0x80): a text within that bound fits whole without converting it; short
+    // texts (nearly all) fit whole after one conversion instead of one per character.
+    qsizetype bound = 0;
+    for (QChar c : text)
+        bound += c.unicode() < 0x80 ? 1 : 2;
+    if (bound <= maxBytes || byteLength(text) <= maxBytes)
         return text;
     int used = 0;
     int i = 0;

@@ -1,0 +1,399 @@
+// Paradox tables (.db) through pxlib. Texts come out of pxlib as the file's bytes and are
+// decoded here by the header's code page, so a table that names none can be read with
+// the code page the user chose. The header is checked before pxlib sees the file.
+
+#include "platform/CodePageDecoder.h"
+#include "platform/TableReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#ifdef CONSOLE_HAVE_PXLIB
+extern "C" {
+#include <paradox.h>
+}
+#endif
+
+namespace tablefile {
+
+#ifdef CONSOLE_HAVE_PXLIB
+
+namespace {
+
+quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
+quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+
+// pxlib reports problems through this handler; the reader turns them into Error.
+void recordError(pxdoc_t *, int, const char *message, void *data)
+{
+    auto *text = static_cast<QString *>(data);
+    if (text->isEmpty())
+        *text = QString::fromUtf8(message).trimmed();
+}
+
+QByteArray codePageOf(int dosCodePage)
+{
+    switch (dosCodePage) {
+    case 0: return {};
+    case 936: return "GBK";
+    case 950: return "BIG5";
+    case 1252: return "CP1252";
+    case 65001: return "UTF-8";
+    default: return "CP" + QByteArray::number(dosCodePage);
+    }
+}
+
+class ParadoxReader : public TableReader {
+public:
+    ParadoxReader(const QString &path, CodePage fallback)
+        : m_path(path)
+    {
+        if (!QFileInfo(path).isFile())
+            throw Error(QStringLiteral("Paradox文件“%1”不存在").arg(shown()));
+        checkHeader();
+        PX_boot();
+        m_doc = PX_new3(recordError, nullptr, nullptr, nullptr, &m_error);
+        if (!m_doc)
+            fail(QStringLiteral("内存不足"));
+        if (PX_open_file(m_doc, QFile::encodeName(path).constData()) < 0)
+            fail(m_error.isEmpty() ? QStringLiteral("文件头无效") : m_error);
+        pxhead_t *head = m_doc->px_head;
+        if (!head || head->px_numfields <= 0 || head->px_recordsize <= 0)
+            fail(QStringLiteral("文件头无效"));
+
+        QByteArray page = codePageOf(head->px_doscodepage);
+        try {
+            m_decoder = std::make_unique<CodePageDecoder>(page.isEmpty() ? iconvName(fallback) : page);
+        } catch (const Error &) {
+            m_decoder = std::make_unique<CodePageDecoder>(iconvName(fallback));
+        }
+
+        int offset = 0;
+        bool hasBlob = false;
+        for (int i = 0; i < head->px_numfields; ++i) {
+            pxfield_t *f = PX_get_field(m_doc, i);
+            if (!f)
+                fail(QStringLiteral("第%1个字段说明无效").arg(i + 1));
+            Column c;
+            c.type = uchar(f->px_ftype);
+            c.length = f->px_flen;
+            c.offset = offset;
+            c.field.name = f->px_fname ? m_decoder->decode(f->px_fname, int(qstrnlen(f->px_fname, 256))) : QString();
+            if (c.length <= 0 || offset + c.length > head->px_recordsize)
+                fail(QStringLiteral("字段%1的宽度%2无效").arg(c.field.name).arg(c.length));
+            offset += c.length;
+            switch (c.type) {
+            case pxfAlpha: c.field.kind = db::FieldKind::FixedText; c.field.size = c.length; break;
+            case pxfDate: c.field.kind = db::FieldKind::Date; break;
+            case pxfShort: c.field.kind = db::FieldKind::SmallInt; break;
+            case pxfLong: c.field.kind = db::FieldKind::Integer; break;
+            case pxfAutoInc: c.field.kind = db::FieldKind::AutoInc; break;
+            case pxfCurrency: c.field.kind = db::FieldKind::Currency; break;
+            case pxfNumber: c.field.kind = db::FieldKind::Float; break;
+            case pxfLogical: c.field.kind = db::FieldKind::Boolean; break;
+            case pxfTime: c.field.kind = db::FieldKind::Time; break;
+            case pxfTimestamp: c.field.kind = db::FieldKind::DateTime; break;
+            case pxfBCD: c.field.kind = db::FieldKind::Bcd; break;
+            case pxfBytes: c.field.kind = db::FieldKind::Bytes; c.field.size = c.length; break;
+            case pxfMemoBLOb: case pxfFmtMemoBLOb:
+                c.field.kind = db::FieldKind::Memo; hasBlob = true; break;
+            case pxfBLOb: case pxfOLE: case pxfGraphic:
+                c.field.kind = db::FieldKind::Blob; hasBlob = true; break;
+            default:
+                fail(QStringLiteral("字段%1的类型%2无法识别").arg(c.field.name).arg(int(c.type)));
+            }
+            if (hasBlob && c.length <= 10)
+                fail(QStringLiteral("字段%1的宽度%2无效").arg(c.field.name).arg(c.length));
+            m_columns.push_back(c);
+            m_fields.push_back(c.field);
+        }
+        if (hasBlob)
+            openBlobFile();
+        m_record.resize(head->px_recordsize);
+        m_count = head->px_numrecords;
+    }
+
+    ~ParadoxReader() override
+    {
+        if (m_doc) {
+            PX_close(m_doc);
+            PX_delete(m_doc);
+        }
+    }
+
+    const std::vector<db::Field> &fields() const override { return m_fields; }
+    int recordCount() const override { return m_count; }
+    void restart() override { m_next = 0; m_have = false; }
+
+    bool next() override
+    {
+        m_have = false;
+        if (m_next >= m_count)
+            return false;
+        m_error.clear();
+        if (!PX_get_record(m_doc, m_next, m_record.data()))
+            fail(QStringLiteral("第%1条记录无法读取%2").arg(m_next + 1).arg(m_error.isEmpty() ? QString() : ": " + m_error));
+        ++m_next;
+        m_have = true;
+        return true;
+    }
+
+    QVariant value(int column) const override
+    {
+        if (!m_have || column < 0 || column >= int(m_columns.size()))
+            return {};
+        const Column &c = m_columns[size_t(column)];
+        char *data = const_cast<char *>(m_record.data()) + c.offset;
+        // A field of nothing but zero bytes is empty, whatever its type.
+        if (std::all_of(data, data + c.length, [](char b) { return b == 0; }))
+            return {};
+        switch (c.type) {
+        case pxfAlpha: {
+            int length = c.length;
+            while (length > 0 && data[length - 1] == 0)
+                --length;
+            if (length == 0)
+                return {};
+            return m_decoder->decode(data, length);
+        }
+        case pxfDate: {
+            long v = 0;
+            if (PX_get_data_long(m_doc, data, c.length, &v) <= 0)
+                return {};
+            const QDate date = QDate::fromJulianDay(qint64(v) + 1721425);
+            return date.isValid() ? QVariant(date) : QVariant();
+        }
+        case pxfShort: {
+            short v = 0;
+            return PX_get_data_short(m_doc, data, c.length, &v) > 0 ? QVariant(int(v)) : QVariant();
+        }
+        case pxfLong: case pxfAutoInc: {
+            long v = 0;
+            return PX_get_data_long(m_doc, data, c.length, &v) > 0 ? QVariant(int(v)) : QVariant();
+        }
+        case pxfCurrency: {
+            double v = 0;
+            return PX_get_data_double(m_doc, data, c.length, &v) > 0 ? QVariant::fromValue(db::Currency::fromScaled(qRound64(v * 10000.0)))
+                                                                     : QVariant();
+        }
+        case pxfNumber: {
+            double v = 0;
+            return PX_get_data_double(m_doc, data, c.length, &v) > 0 ? QVariant(v) : QVariant();
+        }
+        case pxfLogical: {
+            char v = 0;
+            return PX_get_data_byte(m_doc, data, c.length, &v) > 0 ? QVariant(v != 0) : QVariant();
+        }
+        case pxfTime: {
+            long v = 0;
+            if (PX_get_data_long(m_doc, data, c.length, &v) <= 0 || v < 0 || v >= 86400000)
+                return {};
+            return QTime::fromMSecsSinceStartOfDay(int(v));
+        }
+        case pxfTimestamp: {
+            double v = 0;
+            if (PX_get_data_double(m_doc, data, c.length, &v) <= 0)
+                return {};
+            // Milliseconds since 1 January of year 1, day 1 counted as 1.
+            const double days = v / 86400000.0;
+            if (!(days >= 1 && days < 4000000))
+                return {};
+            const qint64 whole = qint64(days);
+            const QDate date = QDate::fromJulianDay(whole + 1721425);
+            const int ms = int(qint64(v) - whole * 86400000LL);
+            if (!date.isValid() || ms < 0 || ms >= 86400000)
+                return {};
+            return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+        }
+        case pxfBCD: {
+            if (c.length > 32)
+                return {};
+            char *v = nullptr;
+            if (PX_get_data_bcd(m_doc, reinterpret_cast<unsigned char *>(data), c.length, &v) <= 0 || !v)
+                return {};
+            const double d = QByteArray(v).toDouble();
+            m_doc->free(m_doc, v);
+            return d;
+        }
+        case pxfBytes:
+            return QByteArray(data, c.length);
+        default:
+            return blob(c, data);
+        }
+    }
+
+private:
+    struct Column {
+        db::Field field;
+        uchar type = 0;
+        int offset = 0;
+        int length = 0;
+    };
+
+    QString shown() const { return QDir::toNativeSeparators(m_path); }
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw Error(QStringLiteral("Paradox文件“%1”已损坏: %2").arg(shown(), what));
+    }
+
+    // The parts of the header pxlib trusts, checked against the file.
+    void checkHeader()
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Paradox文件“%1”无法打开: %2").arg(shown(), file.errorString()));
+        const qint64 size = file.size();
+        const QByteArray head = file.read(0x78);
+        if (head.size() < 0x58)
+            fail(QStringLiteral("文件太短，不是Paradox表"));
+        const auto *h = reinterpret_cast<const uchar *>(head.constData());
+        const int recordSize = le16(h);
+        const int headerSize = le16(h + 2);
+        const int fileType = h[4];
+        const int blockKb = h[5];
+        const quint32 records = le32(h + 6);
+        const int fields = le16(h + 0x21);
+        if (fileType != 0 && fileType != 2)
+            fail(QStringLiteral("文件头不是Paradox数据表的文件头(类型%1)").arg(fileType));
+        if (recordSize < 1 || headerSize < 0x58 || headerSize > size || blockKb < 1 || blockKb > 32)
+            fail(QStringLiteral("文件头无效"));
+        // An encrypted table (the key is in the data header from version 4 on): pxlib
+        // would need the password, and spins for ever on a damaged one.
+        const bool v4 = h[0x39] >= 5 && head.size() >= 0x60;
+        if ((v4 ? le32(h + 0x5C) : le32(h + 0x25)) != 0)
+            fail(QStringLiteral("表已加密，无法读取"));
+        if (le16(h + 0x23) > fields)
+            fail(QStringLiteral("主键字段数%1多于字段数%2").arg(le16(h + 0x23)).arg(fields));
+        if (fields < 1 || fields > 255 || recordSize > blockKb * 1024 - 6)
+            fail(QStringLiteral("文件头的字段数%1或记录长度%2无效").arg(fields).arg(recordSize));
+        const qint64 blocks = (size - headerSize) / (blockKb * 1024);
+        const qint64 perBlock = (blockKb * 1024 - 6) / recordSize;
+        if (qint64(records) > blocks * perBlock)
+            fail(QStringLiteral("文件头记录数%1与文件大小不符，文件可能已被截断").arg(records));
+        // Field types and widths (2 bytes each) follow the fixed part of the header.
+        const int version = h[0x39];
+        const int typesAt = version >= 5 ? 0x78 : 0x58;
+        file.seek(typesAt);
+        const QByteArray types = file.read(fields * 2);
+        if (types.size() != fields * 2)
+            fail(QStringLiteral("字段说明不完整"));
+        int total = 0;
+        for (int i = 0; i < fields; ++i) {
+            const int width = uchar(types[2 * i + 1]);
+            if (width < 1)
+                fail(QStringLiteral("第%1个字段的宽度为0").arg(i + 1));
+            total += width;
+        }
+        if (total != recordSize)
+            fail(QStringLiteral("字段总宽度%1与记录长度%2不符").arg(total).arg(recordSize));
+
+        // The chain of data blocks: every link inside the file, no block twice (pxlib
+        // follows the links without looking and loops for ever on a cycle).
+        const int blockSize = blockKb * 1024;
+        const quint32 firstBlock = le16(h + 0x0E);
+        std::vector<bool> seen(size_t(blocks) + 1, false);
+        qint64 held = 0;
+        for (quint32 block = firstBlock; block != 0;) {
+            if (block > quint32(blocks) || seen[block])
+                fail(QStringLiteral("数据块链无效(块%1)").arg(block));
+            seen[block] = true;
+            file.seek(headerSize + qint64(block - 1) * blockSize);
+            const QByteArray head = file.read(6);
+            if (head.size() != 6)
+                fail(QStringLiteral("数据块%1不完整").arg(block));
+            const auto *b = reinterpret_cast<const uchar *>(head.constData());
+            const qint16 lastOffset = qint16(le16(b + 4));
+            if (lastOffset >= 0) {
+                if (lastOffset > blockSize - 6 - recordSize)
+                    fail(QStringLiteral("数据块%1的记录数无效").arg(block));
+                held += lastOffset / recordSize + 1;
+            }
+            block = le16(b);
+        }
+        if (held < qint64(records))
+            fail(QStringLiteral("文件头记录数%1多于数据块中的%2条记录").arg(records).arg(held));
+    }
+
+    void openBlobFile()
+    {
+        const QFileInfo info(m_path);
+        const QDir dir = info.absoluteDir();
+        for (const QString &name : dir.entryList(QDir::Files)) {
+            const QFileInfo candidate(name);
+            if (candidate.completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0
+                && candidate.suffix().compare(QLatin1String("mb"), Qt::CaseInsensitive) == 0) {
+                m_error.clear();
+                if (PX_set_blob_file(m_doc, QFile::encodeName(dir.filePath(name)).constData()) < 0)
+                    fail(QStringLiteral("备注文件“%1”无法读取%2")
+                             .arg(QDir::toNativeSeparators(dir.filePath(name)), m_error.isEmpty() ? QString() : ": " + m_error));
+                m_hasBlobFile = true;
+                return;
+            }
+        }
+    }
+
+    QVariant blob(const Column &c, char *data) const
+    {
+        // Without a .mb file only the part kept in the record is there.
+        if (!m_hasBlobFile) {
+            const int inRecord = c.length - 10;
+            int length = 0;
+            while (length < inRecord && data[length] != 0)
+                ++length;
+            if (length == 0)
+                return {};
+            if (c.field.kind == db::FieldKind::Memo)
+                return m_decoder->decode(data, length);
+            return QByteArray(data, length);
+        }
+        int mod = 0;
+        int size = 0;
+        char *v = nullptr;
+        const int r = c.type == pxfGraphic ? PX_get_data_graphic(m_doc, data, c.length, &mod, &size, &v)
+                                           : PX_get_data_blob(m_doc, data, c.length, &mod, &size, &v);
+        if (r < 0)
+            fail(QStringLiteral("字段%1的备注无法读取%2").arg(c.field.name, m_error.isEmpty() ? QString() : ": " + m_error));
+        if (r == 0 || !v || size <= 0)
+            return {};
+        QByteArray bytes(v, size);
+        m_doc->free(m_doc, v);
+        if (c.field.kind == db::FieldKind::Memo) {
+            while (!bytes.isEmpty() && bytes.endsWith('\0'))
+                bytes.chop(1);
+            return m_decoder->decode(bytes);
+        }
+        return bytes;
+    }
+
+    QString m_path;
+    mutable QString m_error;
+    pxdoc_t *m_doc = nullptr;
+    std::unique_ptr<CodePageDecoder> m_decoder;
+    std::vector<Column> m_columns;
+    std::vector<db::Field> m_fields;
+    bool m_hasBlobFile = false;
+    QByteArray m_record;
+    int m_count = 0;
+    int m_next = 0;
+    bool m_have = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TableReader> openParadox(const QString &path, CodePage fallback)
+{
+    return std::make_unique<ParadoxReader>(path, fallback);
+}
+
+#else
+
+std::unique_ptr<TableReader> openParadox(const QString &path, CodePage)
+{
+    throw Error(QStringLiteral("本程序未带Paradox文件的读取功能，无法读取“%1”").arg(QDir::toNativeSeparators(path)));
+}
+
+#endif
+
+}  // namespace tablefile
