@@ -4,6 +4,8 @@
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/EditActions.h"
+#include "grid/DataSetSort.h"
+#include "grid/ui/GridCommands.h"
 #include "grid/ui/PopupComponent.h"
 
 #include <QActionGroup>
@@ -128,6 +130,9 @@ GridMenu::GridMenu(QWidget *parent) : QMenu(parent)
     setHandler(RecordIndicator,
                [](DataGrid *grid) { grid->setRecordIndicatorVisible(!grid->isRecordIndicatorVisible()); });
     setHandler(RestoreDefaults, [this](DataGrid *grid) { restoreDefaults(grid); });
+    setHandler(SortDatabase, GridCommands::sortDataSet);
+    setHandler(SortMemory, GridCommands::sortMemTable);
+    setHandler(Filter, GridCommands::filterDataSet);
 
     connect(this, &QMenu::aboutToShow, this, &GridMenu::prepareToShow);
 }
@@ -299,8 +304,12 @@ void GridMenu::restoreDefaults(DataGrid *grid)
     if (!dataSet || !dataSet->isOpen() || !QFile::exists(layoutFile))
         return;
     const QString gridName = grid->objectName();
-    if (std::optional<QString> sort = LayoutFiles::defaultSort(layoutFile, gridName); sort && m_sortApplier)
-        m_sortApplier(*dataSet, *sort);
+    if (std::optional<QString> sort = LayoutFiles::defaultSort(layoutFile, gridName); sort) {
+        if (m_sortApplier)
+            m_sortApplier(*dataSet, *sort);
+        else
+            DataSetSort::apply(*dataSet, *sort);
+    }
     QStringList fields;
     for (const GridColumn &c : grid->columns())
         if (!c.fieldName.isEmpty())

@@ -30,7 +30,8 @@ public:
 
     using Handler = std::function<void(DataGrid *grid)>;
     using HeaderHandler = std::function<void(DataGrid *grid, int column)>;
-    // Sets a database data set's order from a sort string ("code,name DESC").
+    // Sets a database data set's order from a sort string ("code,name DESC"); none set:
+    // DataSetSort::apply.
     using SortApplier = std::function<void(db::DataSet &dataSet, const QString &sortString)>;
 
     // The one shared menu, created on first use and freed when the program quits.
