@@ -6,6 +6,7 @@
 #include "grid/ui/EditActions.h"
 #include "grid/DataSetSort.h"
 #include "grid/ui/GridCommands.h"
+#include "grid/ui/GridOutput.h"
 #include "grid/ui/PopupComponent.h"
 
 #include <QActionGroup>
@@ -133,6 +134,11 @@ GridMenu::GridMenu(QWidget *parent) : QMenu(parent)
     setHandler(SortDatabase, GridCommands::sortDataSet);
     setHandler(SortMemory, GridCommands::sortMemTable);
     setHandler(Filter, GridCommands::filterDataSet);
+    setHandler(Print, GridOutput::previewGrid);
+    setHandler(ExportExcel, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Excel); });
+    setHandler(ExportHtml, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Html); });
+    setHandler(ExportXml, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Xml); });
+    setHandler(ExportText, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Text); });
 
     connect(this, &QMenu::aboutToShow, this, &GridMenu::prepareToShow);
 }
