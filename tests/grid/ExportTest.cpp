@@ -2,6 +2,13 @@
 #include "grid/GridExport.h"
 #include "grid/ReportTemplates.h"
 #include "grid/ui/GridOutput.h"
+#include "grid/ui/ExportDialog.h"
+#include "grid/DataSetSort.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include "platform/TableExport.h"
 #include "platform/XlsReader.h"
 #include "platform/Gbk.h"
@@ -171,6 +178,53 @@ TEST_P(Export, OverwriteAndUnwritableFiles)
     EXPECT_FALSE(tableexport::write(tableexport::Format::Text, source, file("cancel.txt"), {},
                                     [](int done, int) { return done == 0 ? false : true; }));
     EXPECT_EQ(QDir(dir.path()).entryList({"cancel*"}, QDir::Files), QStringList{});
+}
+
+TEST_P(Export, ExportDialogWritesWhatTheGridShows)
+{
+    if (!items)
+        return;
+    DataSetSort::apply(*items, "qty DESC");
+    grid->setColumnVisible(1, false);  // 名称 hidden
+    items->setRecNo(2);
+    const QString csvFile = file("shown.csv");
+    whenModal([&](QWidget *w) {
+        EXPECT_TRUE(find<QLineEdit>(w, "Edit_FileName")->text().endsWith("无标题"));
+        EXPECT_EQ(find<QLineEdit>(w, "Edit_DateTimeFormat")->text(), "yyyy-M-d h:mm");
+        EXPECT_EQ(find<QLineEdit>(w, "Edit_CurrencyFormat")->text(), "00.00￥");
+        find<QComboBox>(w, "ComboBox_Target")->setCurrentIndex(Tw_ExportDialog::Csv);
+        find<QComboBox>(w, "ComboBox_Encoding")->setCurrentText("UTF-8");
+        find<QLineEdit>(w, "Edit_FileName")->setText(csvFile);
+        find<QPushButton>(w, "BitBtn_ok")->click();
+    });
+    exportAs(GridMenu::ExportOther);
+    EXPECT_EQ(scripted.messages.back().text, "数据导出完毕!");
+    EXPECT_EQ(items->recNo(), 2);
+    const QJsonArray csv = python(kCsv, csvFile).toArray();
+    ASSERT_EQ(csv.size(), 5);
+    EXPECT_EQ(csv[0].toArray(), (QJsonArray{"编号", "数量", "金额", "日期"}));
+    EXPECT_EQ(csv[1].toArray(), (QJsonArray{"A04", "40", "4.50", "2024-1-4 0:00"}));
+    EXPECT_EQ(csv[4].toArray()[0].toString(), "A01");
+
+    whenModal([&](QWidget *w) {
+        find<QComboBox>(w, "ComboBox_Target")->setCurrentIndex(Tw_ExportDialog::Dbf);
+        find<QLineEdit>(w, "Edit_FileName")->setText(file("shown"));
+        find<QPushButton>(w, "BitBtn_ok")->click();
+    });
+    exportAs(GridMenu::ExportOther);
+    const QJsonObject dbf = python(kDbf, file("shown.dbf")).toObject();
+    EXPECT_EQ(dbf["fields"].toArray(), (QJsonArray{"CODE", "QTY", "AMOUNT", "MADE"}));
+    EXPECT_EQ(dbf["rows"].toArray()[0].toArray()[1].toString(), "40");
+
+    grid->setColumnVisible(1, true);
+    whenModal([&](QWidget *w) {
+        find<QComboBox>(w, "ComboBox_Target")->setCurrentIndex(Tw_ExportDialog::Clipboard);
+        find<QPushButton>(w, "BitBtn_ok")->click();
+    });
+    exportAs(GridMenu::ExportOther);
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+    EXPECT_EQ(lines[0], "编号\t名称\t数量\t金额\t日期");
+    EXPECT_EQ(lines[2], "A03\t北\t30\t3.50\t2024-1-3 0:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Export, ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres), engineName);

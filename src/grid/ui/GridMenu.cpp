@@ -7,6 +7,7 @@
 #include "grid/DataSetSort.h"
 #include "grid/ui/GridCommands.h"
 #include "grid/ui/GridOutput.h"
+#include "grid/ui/ExportDialog.h"
 #include "grid/ui/PopupComponent.h"
 
 #include <QActionGroup>
@@ -139,6 +140,7 @@ GridMenu::GridMenu(QWidget *parent) : QMenu(parent)
     setHandler(ExportHtml, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Html); });
     setHandler(ExportXml, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Xml); });
     setHandler(ExportText, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Text); });
+    setHandler(ExportOther, exportOther);
 
     connect(this, &QMenu::aboutToShow, this, &GridMenu::prepareToShow);
 }
