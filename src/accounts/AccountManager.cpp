@@ -12,6 +12,15 @@
 
 namespace {
 
+// Shows what the settings file cannot hold; true when there was something.
+bool refused(const QString &problem)
+{
+    if (problem.isEmpty())
+        return false;
+    showMessage(problem);
+    return true;
+}
+
 // The folder part of a path, without the separator; empty when there is none.
 QString folderPart(const QString &path)
 {
@@ -29,7 +38,13 @@ AccountManager::AccountManager(AccountTable &table, AccountWorkspace &workspace)
 
 void AccountManager::loadTable()
 {
-    m_table.load(m_settings);
+    try {
+        m_table.load(m_settings);
+    } catch (const Error &e) {
+        // An unreadable settings file is not an empty registry: say so.
+        m_table.clear();
+        showMessage(QStringLiteral("读取帐套配置失败!") + QChar(u'\r') + e.text());
+    }
 }
 
 void AccountManager::testAccount()
@@ -100,7 +115,6 @@ bool AccountManager::addAccount(const AccountConfig &config)
         showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
         return false;
     }
-    const QString defaultBefore = m_settings.defaultAccount();
     AccountRecord row;
     row.name = config.name;
     row.status = account::StatusReady;
@@ -115,6 +129,9 @@ bool AccountManager::addAccount(const AccountConfig &config)
         row.path = config.path;
         row.type = account::AccessType;
     }
+    if (refused(account::recordProblem(row)))
+        return false;
+    const QString defaultBefore = m_settings.defaultAccount();
     m_table.append(row);
     registerCurrent(config);
     m_settings.writeNameList(m_table.names(), defaultBefore);
@@ -147,11 +164,9 @@ bool AccountManager::changeAccount(const AccountConfig &config)
         showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
         return false;
     }
-    const QString defaultBefore = m_settings.defaultAccount();
     AccountRecord row = m_table.current();
+    const QString oldName = row.name;
     if (!config.sqlServer) {
-        // The old section goes with its backup keys and default user.
-        m_settings.eraseAccountSection(row.name);
         row.name = config.name;
         row.path = config.path;
         row.type = account::AccessType;
@@ -166,6 +181,12 @@ bool AccountManager::changeAccount(const AccountConfig &config)
         row.password = config.password;
     }
     row.status = account::StatusReady;
+    if (refused(account::recordProblem(row)))
+        return false;
+    const QString defaultBefore = m_settings.defaultAccount();
+    // The old section of an Access account goes with its backup keys and default user.
+    if (!config.sqlServer)
+        m_settings.eraseAccountSection(oldName);
     m_table.setCurrent(row);
     registerCurrent(config);
     m_settings.writeNameList(m_table.names(), defaultBefore);
@@ -174,6 +195,8 @@ bool AccountManager::changeAccount(const AccountConfig &config)
 
 bool AccountManager::newAccount(const QString &name, bool sqlServer, QWidget *owner)
 {
+    if (refused(account::nameProblem(name)))
+        return false;
     if (m_table.findName(name) >= 0) {
         showMessage(QStringLiteral("对不起，该帐套名称已存在!"));
         return false;
@@ -198,8 +221,10 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, QWidget *ow
     row.path = row.server;
     row.type = account::SqlServerType;
     row.status = account::StatusReady;
-    m_table.append(row);
+    if (refused(account::recordProblem(row)))
+        return false;
     const QString defaultBefore = m_settings.defaultAccount();
+    m_table.append(row);
     m_settings.writeSqlServerRegistration(m_table.current().name, created->user.trimmed(),
                                           created->password.trimmed(), created->database.trimmed(),
                                           created->server.trimmed());
@@ -209,6 +234,8 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, QWidget *ow
 
 bool AccountManager::createAccessAccount(const QString &name)
 {
+    if (refused(account::nameProblem(name)))
+        return false;
     if (!m_settings.exists())
         return false;
     const QString defaultBefore = m_settings.defaultAccount();
@@ -228,6 +255,8 @@ bool AccountManager::createAccessAccount(const QString &name)
         showMessage(QStringLiteral("对不起，该帐套文件已存在，请重新输入帐套文件名!"));
         return false;
     }
+    if (refused(account::valueProblem(QStringLiteral("帐套路径"), file)))
+        return false;
     copyFile(templateFile, file);
 
     AccountRecord row;

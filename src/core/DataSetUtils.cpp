@@ -6,7 +6,8 @@ void reopenAndLocate(const QString &field, const QString &value, db::DataSet &da
         dataSet.requery();
     else
         dataSet.open();
-    dataSet.locate(field, value);
+    // The business databases (Jet, SQL Server) compare text without regard to letter case.
+    dataSet.locate(field, value, true);
 }
 
 bool requeryAfterDelete(db::DataSet &dataSet)

@@ -65,12 +65,16 @@ private:
     bool m_committed = false;
 };
 
+// ownerOnly: readable and writable by its owner alone (the console database holds the
+// operators' password verifiers).
 template <class Fill>
-void makeDatabase(const QString &path, const QString &key, Fill fill)
+void makeDatabase(const QString &path, const QString &key, Fill fill, bool ownerOnly = false)
 {
     checkAccessPassword(key);
     PendingFile file(path);
     db::sqlite::createFile(file.temp(), key);
+    if (ownerOnly && !QFile::setPermissions(file.temp(), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw Error(QStringLiteral("cannot make %1 readable by its owner only").arg(path));
     {
         db::Connection connection(connstr::accessClosed(file.temp(), key));
         connection.open();
@@ -149,7 +153,7 @@ void makeConsoleDatabase(const QString &path, const QString &key, const std::opt
             connection.rollback();
             throw;
         }
-    });
+    }, true);
 }
 
 void makeBackupTemplate(const QString &path, const QString &key)

@@ -1,6 +1,8 @@
 #include "core/Settings.h"
 
 #include "core/Program.h"
+#include "platform/Error.h"
+#include "platform/Gbk.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -64,7 +66,60 @@ void writeFirstRun(IniText &ini, const QString &root, bool withFirstRun)
     writeKeys(ini, SystemConfig, config);
 }
 
+void throwIfProblem(const QString &problem)
+{
+    if (!problem.isEmpty())
+        throw Error(problem);
+}
+
 }  // namespace
+
+const QStringList &account::fixedSections()
+{
+    static const QStringList sections = {AccountSection, SystemConfig, QStringLiteral("SAMPLE")};
+    return sections;
+}
+
+QString account::nameProblem(const QString &name)
+{
+    if (!IniText::lineProblem(name).isEmpty())
+        return QStringLiteral("帐套名称不能含有回车、换行或空字符!");
+    for (const QChar c : name) {
+        if (c == u',' || c == u'[' || c == u']' || c == u'=')
+            return QStringLiteral("帐套名称不能含有“,”“[”“]”“=”等字符!");
+    }
+    if (fixedSections().contains(name.trimmed(), Qt::CaseInsensitive))
+        return QStringLiteral("帐套名称不能是“%1”!").arg(name.trimmed());
+    if (!gbk::tryEncode(name))
+        return QStringLiteral("帐套名称含有GBK字符集不能表示的字符!");
+    return {};
+}
+
+QString account::valueProblem(const QString &label, const QString &value)
+{
+    if (!IniText::lineProblem(value).isEmpty())
+        return QStringLiteral("%1不能含有回车、换行或空字符!").arg(label);
+    if (!gbk::tryEncode(value))
+        return QStringLiteral("%1含有GBK字符集不能表示的字符!").arg(label);
+    return {};
+}
+
+QString account::recordProblem(const AccountRecord &r)
+{
+    if (QString problem = nameProblem(r.name); !problem.isEmpty())
+        return problem;
+    const std::vector<std::pair<QString, QString>> values = r.type == SqlServerType
+        ? std::vector<std::pair<QString, QString>>{{QStringLiteral("数据库服务器名"), r.server},
+                                                   {QStringLiteral("数据库名"), r.database},
+                                                   {QStringLiteral("用户名"), r.username},
+                                                   {QStringLiteral("用户口令"), r.password}}
+        : std::vector<std::pair<QString, QString>>{{QStringLiteral("帐套路径"), r.path}};
+    for (const auto &[label, value] : values) {
+        if (QString problem = valueProblem(label, value); !problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
@@ -78,6 +133,16 @@ bool SettingsFile::exists() const
     return IniFile(m_path).exists();
 }
 
+namespace {
+
+// The settings file as every writer opens it: locked while changed, private when made.
+IniFile shared(const QString &path)
+{
+    return IniFile(path, true);
+}
+
+}  // namespace
+
 void SettingsFile::prepareFor(const QString &executablePath)
 {
     const QString folder = Program::programFolderOf(executablePath);
@@ -88,20 +153,18 @@ void SettingsFile::prepareFor(const QString &executablePath)
 
 void SettingsFile::prepare(const QString &rootFolder)
 {
-    IniFile file(m_path);
     // One read and one write, so that a crash never leaves half of the defaults behind.
-    if (file.exists()) {
-        IniText ini = file.loadForUpdate();
+    shared(m_path).update([&](IniText &ini) {
+        if (!IniFile(m_path).exists()) {
+            writeFirstRun(ini, rootFolder, true);
+            return true;
+        }
         if (ini.readString(SystemConfig, QStringLiteral("FirstRun"), QStringLiteral("FALSE")).toUpper()
             == QStringLiteral("TRUE"))
             writeFirstRun(ini, rootFolder, false);
         ini.writeString(SystemConfig, QStringLiteral("FirstRun"), QStringLiteral("FALSE"));
-        file.save(ini);
-    } else {
-        IniText ini;
-        writeFirstRun(ini, rootFolder, true);
-        file.save(ini);
-    }
+        return true;
+    });
 }
 
 QStringList SettingsFile::splitNameList(const QString &list)
@@ -117,7 +180,7 @@ std::vector<AccountRecord> SettingsFile::readAccounts() const
     IniFile file(m_path);
     if (!file.exists())
         return accounts;
-    const IniText ini = file.load();
+    const IniText ini = file.loadForUpdate();
     for (const QString &name : splitNameList(ini.readString(AccountSection, QStringLiteral("Name")))) {
         AccountRecord a;
         a.name = name;
@@ -139,14 +202,24 @@ std::vector<AccountRecord> SettingsFile::readAccounts() const
 void SettingsFile::writeAccessRegistration(const QString &name, const QString &dataSource,
                                            const QString &defaultUser)
 {
-    IniFile(m_path).writeStrings(name, accessKeys(dataSource, defaultUser));
+    throwIfProblem(account::nameProblem(name));
+    throwIfProblem(account::valueProblem(QStringLiteral("帐套路径"), dataSource));
+    shared(m_path).writeStrings(name, accessKeys(dataSource, defaultUser));
 }
 
 void SettingsFile::writeSqlServerRegistration(const QString &name, const QString &user, const QString &password,
                                               const QString &catalog, const QString &server)
 {
+    AccountRecord record;
+    record.name = name;
+    record.type = account::SqlServerType;
+    record.username = user;
+    record.password = password;
+    record.database = catalog;
+    record.server = server;
+    throwIfProblem(account::recordProblem(record));
     // The business application connects with these values, so the password stays readable.
-    IniFile(m_path).writeStrings(name, {
+    shared(m_path).writeStrings(name, {
         {QStringLiteral("Database"), account::SqlServerType},
         {QStringLiteral("Provider"), QStringLiteral("SQLOLEDB.1")},
         {QStringLiteral("Persist Security Info"), QStringLiteral("True")},
@@ -171,7 +244,11 @@ void SettingsFile::writeRegistration(const AccountRecord &record)
 
 void SettingsFile::eraseAccountSection(const QString &name)
 {
-    IniFile(m_path).eraseSection(name);
+    // A fixed section is never an account's, whatever the name list says: such a name
+    // only leaves the list.
+    if (account::fixedSections().contains(name.trimmed(), Qt::CaseInsensitive))
+        return;
+    shared(m_path).eraseSection(name);
 }
 
 QString SettingsFile::defaultAccount() const
@@ -181,12 +258,12 @@ QString SettingsFile::defaultAccount() const
 
 void SettingsFile::writeNameList(const QStringList &names, const QString &defaultBefore)
 {
-    IniFile file(m_path);
-    IniText ini = file.loadForUpdate();
-    ini.writeString(AccountSection, QStringLiteral("Name"), names.join(u','));
-    if (!defaultBefore.isEmpty() && !names.contains(defaultBefore, Qt::CaseInsensitive))
-        ini.writeString(AccountSection, QStringLiteral("Default"), QString());
-    file.save(ini);
+    shared(m_path).update([&](IniText &ini) {
+        ini.writeString(AccountSection, QStringLiteral("Name"), names.join(u','));
+        if (!defaultBefore.isEmpty() && !names.contains(defaultBefore, Qt::CaseInsensitive))
+            ini.writeString(AccountSection, QStringLiteral("Default"), QString());
+        return true;
+    });
 }
 
 void SettingsFile::writeNameList(const QStringList &names)
@@ -204,7 +281,8 @@ void SettingsFile::writeNameList(const std::vector<AccountRecord> &accounts)
 
 void SettingsFile::writeBackupKeys(const QString &name, const QString &time, const QString &backupFile)
 {
-    IniFile(m_path).writeStrings(name, {
+    throwIfProblem(account::valueProblem(QStringLiteral("备份文件路径"), backupFile));
+    shared(m_path).writeStrings(name, {
         {QStringLiteral("LastBackupTime"), time},
         {QStringLiteral("BackupFilePath"), backupFile},
     });

@@ -33,9 +33,28 @@ struct AccountRecord {
     QString backupfilepath;
 };
 
+// What the settings file can hold, checked before anything changes, by every path that
+// adds, renames or registers an account (the dialogs, the commands, the command line).
+// Each returns the message to show, or an empty text when the input is fine.
+namespace account {
+// An account name is a section of the settings file and an item of the name list: it
+// must not hold the list's separator ",", "[", "]" or "=", a line break or NUL, nor a
+// character GBK cannot hold, and must not be a fixed section of the file (any case).
+QString nameProblem(const QString &name);
+// A registration value (label is how the dialogs call it, "帐套路径", ...): no line
+// break or NUL, and every character must have a GBK form.
+QString valueProblem(const QString &label, const QString &value);
+// The name and every value a registration of record writes.
+QString recordProblem(const AccountRecord &record);
+// The sections of the settings file that are not accounts.
+const QStringList &fixedSections();
+}  // namespace account
+
 // The settings file ltSystem.Ini shared with the business application: the account
 // registry, the program-wide defaults and the first-run preparation. Every operation
-// opens the file and closes it again.
+// opens the file and closes it again; every change holds the file's lock (see IniFile),
+// and the file is made readable by its owner only (it holds server passwords in clear).
+// Writes refuse names and values the checks above refuse, before anything changes.
 class SettingsFile {
 public:
     explicit SettingsFile(QString path);
@@ -52,6 +71,7 @@ public:
     void prepare(const QString &rootFolder);
 
     // One record per name of Account/Name, in list order; empty when the file is missing.
+    // Throws Error naming the file when it exists but cannot be read.
     std::vector<AccountRecord> readAccounts() const;
     // The registered name list split at every comma; names are not trimmed, an empty
     // list gives no name and a comma at the end one empty name.

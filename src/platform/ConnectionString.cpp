@@ -4,19 +4,35 @@
 
 namespace connstr {
 
+QString quoted(const QString &value)
+{
+    const bool needsQuotes = value.contains(u';') || (!value.isEmpty()
+        && (value.front() == u'"' || value.front() == u'\'' || value.front().isSpace()
+            || value.back().isSpace()));
+    if (!needsQuotes)
+        return value;
+    if (!value.contains(u'"'))
+        return u'"' + value + u'"';
+    if (!value.contains(u'\''))
+        return u'\'' + value + u'\'';
+    QString doubled = value;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
 namespace {
 
 QString access(const QString &path, const QString &password, const char *persist)
 {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";" + "Persist Security Info="
-        + QLatin1String(persist) + ";" + "Jet OLEDB:Database Password=" + password;
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoted(path) + ";" + "Persist Security Info="
+        + QLatin1String(persist) + ";" + "Jet OLEDB:Database Password=" + quoted(password);
 }
 
 QString server(const QString &user, const QString &password, const QString &catalogPiece,
                const QString &server)
 {
-    return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + user + ";" + "Password="
-        + password + ";" + catalogPiece + "Data Source=" + server + ";"
+    return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + quoted(user) + ";" + "Password="
+        + quoted(password) + ";" + catalogPiece + "Data Source=" + quoted(server) + ";"
         + "Use Procedure for Prepare=1;" + "Auto Translate=True;" + "Packet Size=4096";
 }
 
@@ -37,7 +53,7 @@ QString accessPersisted(const QString &path, const QString &password)
 QString sqlServer(const QString &user, const QString &password, const QString &database,
                   const QString &serverName)
 {
-    return server(user, password, "Initial Catalog=" + database + ";", serverName);
+    return server(user, password, "Initial Catalog=" + quoted(database) + ";", serverName);
 }
 
 QString sqlServerMaster(const QString &user, const QString &password, const QString &serverName)
@@ -47,7 +63,7 @@ QString sqlServerMaster(const QString &user, const QString &password, const QStr
 
 QString excel(const QString &file)
 {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";"
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoted(file) + ";"
         + "Extended Properties=Excel 8.0;" + "Persist Security Info=False";
 }
 
@@ -56,7 +72,7 @@ QString dbase(const QString &folder)
     QString dir = folder;
     if (dir.size() >= 2 && isSeparator(dir.back()) && isSeparator(dir.at(dir.size() - 2)))
         dir.chop(1);
-    return "Provider=VFPOLEDB.1;Data Source=" + dir + ";" + "Password=" + "\"\"" + ";"
+    return "Provider=VFPOLEDB.1;Data Source=" + quoted(dir) + ";" + "Password=" + "\"\"" + ";"
         + "Collating Sequence=MACHINE";
 }
 
@@ -73,7 +89,7 @@ QString paradox(const QString &folder, const QString &odbcFile)
 
 QString compaction(const QString &file, const QString &version, const QString &password)
 {
-    QString text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file;
+    QString text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoted(file);
     if (version == "97")
         text += ";Jet OLEDB:Engine Type=4";
     else if (version == "2000")
@@ -81,7 +97,7 @@ QString compaction(const QString &file, const QString &version, const QString &p
     else
         throw Error(QStringLiteral("本函数不支持建立其他格式的MS Access数据库!"));
     if (!password.isEmpty())
-        text += ";Jet OLEDB:Database Password=" + password;
+        text += ";Jet OLEDB:Database Password=" + quoted(password);
     return text;
 }
 
@@ -114,6 +130,11 @@ void Settings::set(const QString &key, const QString &value)
 
 Settings parse(const QString &text)
 {
+    // Messages name the key before the fault, never a value: a value may be a password.
+    const auto after = [&](const QString &previous) {
+        return previous.isEmpty() ? QStringLiteral("开头") : QStringLiteral("“%1”之后").arg(previous);
+    };
+    QString previousKey;
     Settings settings;
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -125,12 +146,12 @@ Settings parse(const QString &text)
         const QString key = text.mid(keyStart, i - keyStart).trimmed();
         if (i >= n || text.at(i) == ';') {
             if (!key.isEmpty())
-                throw Error(QStringLiteral("连接字符串无法解析：“%1”不是“名称=值”的形式。").arg(key));
+                throw Error(QStringLiteral("连接字符串无法解析：%1有一段不是“名称=值”的形式。").arg(after(previousKey)));
             ++i;  // an empty piece
             continue;
         }
         if (key.isEmpty())
-            throw Error(QStringLiteral("连接字符串无法解析：“=”前缺少名称。"));
+            throw Error(QStringLiteral("连接字符串无法解析：%1的“=”前缺少名称。").arg(after(previousKey)));
         ++i;  // '='
         while (i < n && (text.at(i) == ' ' || text.at(i) == '\t'))
             ++i;
@@ -164,6 +185,7 @@ Settings parse(const QString &text)
             value = text.mid(valueStart, i - valueStart).trimmed();
         }
         settings.set(key, value);
+        previousKey = key;
         ++i;  // ';' or past the end
     }
     return settings;

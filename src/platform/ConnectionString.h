@@ -1,15 +1,21 @@
 #pragma once
 
 // The OLE DB connection strings the program builds, and a parser that turns such a
-// text back into its provider and settings. The builders join their pieces exactly as
-// given, without quoting or escaping: a value containing ";" yields a text the parser
-// refuses, so opening it fails with a clear message.
+// text back into its provider and settings. The builders join their pieces in the fixed
+// order; a value that would not read back unchanged (one holding ";", beginning with a
+// quote, or beginning or ending with a blank) is quoted as ADO quotes it (see quoted()),
+// so that parse() gives every value back exactly. Errors never show a value.
 
 #include <QString>
 #include <utility>
 #include <vector>
 
 namespace connstr {
+
+// A value as it goes after "key=": unchanged when it reads back as it stands; otherwise
+// enclosed in double quotes, or in single quotes when it holds a double quote, or (when
+// it holds both) in double quotes with each inner double quote doubled.
+QString quoted(const QString &value);
 
 inline const QString jetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 inline const QString sqlServerProvider = QStringLiteral("SQLOLEDB.1");
@@ -50,7 +56,8 @@ private:
 // Parses "key=value;key=value". Keys and unquoted values are trimmed; a value may be
 // enclosed in double or single quotes (then it may hold ";", and a doubled quote stands
 // for one). Empty pieces are skipped. Throws Error naming the fault when a piece is not
-// of the form key=value or a quote is not closed.
+// of the form key=value or a quote is not closed; the message names the key before the
+// fault, never a value.
 Settings parse(const QString &text);
 
 }  // namespace connstr

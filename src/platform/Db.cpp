@@ -102,7 +102,7 @@ QString Currency::toString() const
 
 QDateTime nullDate()
 {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
 
 namespace {
@@ -246,12 +246,14 @@ QDateTime parseDateTime(const QString &text)
     const QDate date = parseDate(text);
     if (!date.isValid())
         return {};
+    // Database date-times have no time zone; a local one would lose the hour that a
+    // daylight-saving change skips.
     if (text.size() <= 10)
-        return QDateTime(date, QTime(0, 0));
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
     QTime time;
     if ((text.at(10) != ' ' && text.at(10) != 'T') || !parseTimeAt(text, 11, &time))
         return {};
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 // ---- Params and Statement -------------------------------------------------------------

@@ -9,7 +9,10 @@
 // Values travel as QVariant: an invalid QVariant is NULL; otherwise the type follows the
 // field kind: QString (texts), int (small integer, integer, word, auto-increment),
 // qint64 (large integer), double (float, BCD), db::Currency, QDateTime (date and time),
-// QDate, QTime, bool, QByteArray (blob, bytes).
+// QDate, QTime, bool, QByteArray (blob, bytes). Database date-times have no time zone:
+// they are read as Qt::UTC date-times (whose date() and time() are the stored ones, and
+// which have no daylight-saving gaps); a date-time bound is written with its own date()
+// and time(), whatever its time spec.
 
 #include "platform/Error.h"
 
@@ -95,7 +98,7 @@ private:
     qint64 m_scaled = 0;
 };
 
-// The platform's null date: 1899-12-30 00:00.
+// The platform's null date: 1899-12-30 00:00 (Qt::UTC, as every date-time read).
 QDateTime nullDate();
 
 // Named parameter values, kept in the order they were first set.

@@ -90,6 +90,9 @@ QString cutToBytes(const QString &text, int maxBytes)
 {
     if (maxBytes <= 0)
         return {};
+    // Short texts (nearly all) fit whole: one conversion instead of one per character.
+    if (text.size() * 2 <= maxBytes || byteLength(text) <= maxBytes)
+        return text;
     int used = 0;
     int i = 0;
     while (i < text.size()) {
@@ -101,6 +104,80 @@ QString cutToBytes(const QString &text, int maxBytes)
         i += len;
     }
     return text.left(i);
+}
+
+}  // namespace gbk
+
+namespace gbk {
+
+namespace {
+
+bool isKeptByte(const QString &text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+}  // namespace
+
+QString decodeKeepingBytes(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == iconv_t(-1))
+        throw Error(QStringLiteral("无法转换字符集 GBK -> UTF-8"));
+    QString text;
+    text.reserve(bytes.size());
+    QByteArray pending;  // UTF-8 converted since the last kept byte
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char buffer[4096];
+    while (inLeft > 0) {
+        char *out = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+        pending.append(buffer, qsizetype(sizeof buffer - outLeft));
+        if (r != size_t(-1) || errno == E2BIG)
+            continue;
+        // An invalid or incomplete sequence: keep its first byte and go on after it.
+        text += QString::fromUtf8(pending);
+        pending.clear();
+        text += QChar(char16_t(0xDC00 | static_cast<unsigned char>(*in)));
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    text += QString::fromUtf8(pending);
+    return text;
+}
+
+bool hasKeptBytes(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isKeptByte(text, i))
+            return true;
+    return false;
+}
+
+std::optional<QByteArray> tryEncodeKeepingBytes(const QString &text)
+{
+    if (!hasKeptBytes(text))
+        return tryEncode(text);
+    QByteArray out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isKeptByte(text, i))
+            continue;
+        if (i > start) {
+            const std::optional<QByteArray> run = tryEncode(text.mid(start, i - start));
+            if (!run)
+                return std::nullopt;
+            out += *run;
+        }
+        if (i < text.size())
+            out += char(text.at(i).unicode() & 0xFF);
+        start = i + 1;
+    }
+    return out;
 }
 
 }  // namespace gbk

@@ -3,47 +3,109 @@
 #include "platform/Error.h"
 #include "platform/Gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstring>
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
-
-enum class Kind { Blank, Comment, Section, Key, Other };
-
-struct Parsed {
-    Kind kind = Kind::Other;
-    QString name;   // section or key name, trimmed
-    QString value;  // key value, trimmed
-};
-
-Parsed classify(const QString &line)
-{
-    Parsed p;
-    const QString t = line.trimmed();
-    if (t.isEmpty()) {
-        p.kind = Kind::Blank;
-    } else if (t.startsWith(u';')) {
-        p.kind = Kind::Comment;
-    } else if (t.startsWith(u'[')) {
-        p.kind = Kind::Section;
-        const qsizetype close = t.lastIndexOf(u']');
-        p.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-    } else if (const qsizetype eq = t.indexOf(u'='); eq >= 0) {
-        p.kind = Kind::Key;
-        p.name = t.left(eq).trimmed();
-        p.value = t.mid(eq + 1).trimmed();
-    }
-    return p;
-}
 
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+QString fileText(const QString &path, const QString &reason)
+{
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+}
+
+// An exclusive flock on a lock file, held while the object lives.
+class FileLock {
+public:
+    explicit FileLock(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            throw Error(fileText(path, qt_error_string(errno)));
+        int r;
+        do {
+            r = ::flock(m_fd, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            const int error = errno;
+            ::close(m_fd);
+            throw Error(fileText(path, qt_error_string(error)));
+        }
+    }
+    ~FileLock() { ::close(m_fd); }  // closing releases the lock
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace
+
+QString IniText::profileValue(const QString &stored)
+{
+    const QString t = stored.trimmed();
+    if (t.size() >= 2 && isQuote(t.front()) && t.back() == t.front())
+        return t.mid(1, t.size() - 2);
+    return t;
+}
+
+QString IniText::storedValue(const QString &value)
+{
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        return u'"' + value + u'"';
+    return value;
+}
+
+QString IniText::lineProblem(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n')
+            return QStringLiteral("含有回车或换行符");
+        if (c == u'\0')
+            return QStringLiteral("含有空字符");
+    }
+    return {};
+}
+
+IniText::Line IniText::makeLine(QString text)
+{
+    Line line;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        line.kind = Kind::Blank;
+    } else if (t.startsWith(u';')) {
+        line.kind = Kind::Comment;
+    } else if (t.startsWith(u'[')) {
+        line.kind = Kind::Section;
+        const qsizetype close = t.lastIndexOf(u']');
+        line.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    } else if (const qsizetype eq = t.indexOf(u'='); eq >= 0) {
+        line.kind = Kind::Key;
+        line.name = t.left(eq).trimmed();
+        line.value = t.mid(eq + 1).trimmed();
+    }
+    line.text = std::move(text);
+    return line;
+}
 
 IniText IniText::parse(const QByteArray &bytes)
 {
@@ -54,23 +116,33 @@ IniText IniText::parse(const QByteArray &bytes)
         data.remove(0, 3);
         utf8 = true;
     }
+    // One conversion for the whole file. A line feed is never part of a GBK character and
+    // is never kept as a raw byte, so the text's lines are the bytes' lines.
+    const QString text = utf8 ? QString::fromUtf8(data) : gbk::decodeKeepingBytes(data);
     qsizetype start = 0;
+    qsizetype textStart = 0;
     while (start < data.size()) {
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
+        qsizetype textEnd = text.indexOf(u'\n', textStart);
+        if (textEnd < 0)
+            textEnd = text.size();
         QByteArray raw = data.mid(start, end - start);
         if (raw.endsWith('\r'))
             raw.chop(1);
-        Line line;
-        line.text = utf8 ? QString::fromUtf8(raw) : gbk::decode(raw);
+        QString lineText = text.mid(textStart, textEnd - textStart);
+        if (lineText.endsWith(u'\r'))
+            lineText.chop(1);
+        Line line = makeLine(std::move(lineText));
         // A UTF-8 file is written back in GBK, so its lines count as new.
         if (!utf8) {
-            line.raw = raw;
+            line.raw = std::move(raw);
             line.fromFile = true;
         }
         ini.m_lines.push_back(std::move(line));
         start = end + 1;
+        textStart = textEnd + 1;
     }
     return ini;
 }
@@ -78,8 +150,20 @@ IniText IniText::parse(const QByteArray &bytes)
 QByteArray IniText::toBytes() const
 {
     QByteArray out;
+    QString section;
     for (const Line &line : m_lines) {
-        out += line.fromFile ? line.raw : gbk::encode(line.text);
+        if (line.kind == Kind::Section)
+            section = line.name;
+        if (line.fromFile) {
+            out += line.raw;
+        } else if (const std::optional<QByteArray> bytes = gbk::tryEncodeKeepingBytes(line.text)) {
+            out += *bytes;
+        } else {
+            const QString where = line.kind == Kind::Key
+                ? QStringLiteral("节“%1”的“%2”").arg(section, line.name)
+                : QStringLiteral("“%1”").arg(line.text);
+            throw Error(QStringLiteral("%1含有GBK字符集不能表示的字符").arg(where));
+        }
         out += "\r\n";
     }
     return out;
@@ -87,18 +171,25 @@ QByteArray IniText::toBytes() const
 
 int IniText::findSection(const QString &section) const
 {
-    for (int i = 0; i < int(m_lines.size()); ++i) {
-        const Parsed p = classify(m_lines[i].text);
-        if (p.kind == Kind::Section && sameName(p.name, section))
-            return i;
+    if (!m_indexValid) {
+        m_sectionIndex.clear();
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            if (m_lines[i].kind == Kind::Section)
+            {
+                const QString name = m_lines[i].name.toLower();
+                if (!m_sectionIndex.contains(name))
+                    m_sectionIndex.insert(name, i);
+            }
+        }
+        m_indexValid = true;
     }
-    return -1;
+    return m_sectionIndex.value(section.trimmed().toLower(), -1);
 }
 
 int IniText::sectionEnd(int header) const
 {
     int i = header + 1;
-    while (i < int(m_lines.size()) && classify(m_lines[i].text).kind != Kind::Section)
+    while (i < int(m_lines.size()) && m_lines[i].kind != Kind::Section)
         ++i;
     return i;
 }
@@ -107,11 +198,22 @@ int IniText::findKey(int header, const QString &key) const
 {
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
-        const Parsed p = classify(m_lines[i].text);
-        if (p.kind == Kind::Key && sameName(p.name, key))
+        if (m_lines[i].kind == Kind::Key && sameName(m_lines[i].name, key))
             return i;
     }
     return -1;
+}
+
+void IniText::insertLine(int at, Line line)
+{
+    m_lines.insert(m_lines.begin() + at, std::move(line));
+    m_indexValid = false;
+}
+
+void IniText::eraseLines(int from, int to)
+{
+    m_lines.erase(m_lines.begin() + from, m_lines.begin() + to);
+    m_indexValid = false;
 }
 
 QString IniText::readString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -122,7 +224,7 @@ QString IniText::readString(const QString &section, const QString &key, const QS
     const int line = findKey(header, key);
     if (line < 0)
         return defaultValue;
-    return classify(m_lines[line].text).value;
+    return profileValue(m_lines[line].value);
 }
 
 bool IniText::sectionExists(const QString &section) const
@@ -140,9 +242,8 @@ QStringList IniText::sections() const
 {
     QStringList names;
     for (const Line &line : m_lines) {
-        const Parsed p = classify(line.text);
-        if (p.kind == Kind::Section)
-            names << p.name;
+        if (line.kind == Kind::Section)
+            names << line.name;
     }
     return names;
 }
@@ -155,30 +256,38 @@ QStringList IniText::keys(const QString &section) const
         return names;
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
-        const Parsed p = classify(m_lines[i].text);
-        if (p.kind == Kind::Key)
-            names << p.name;
+        if (m_lines[i].kind == Kind::Key)
+            names << m_lines[i].name;
     }
     return names;
 }
 
 void IniText::writeString(const QString &section, const QString &key, const QString &value)
 {
+    for (const auto &[what, text] : {std::pair{QStringLiteral("节名"), section}, std::pair{QStringLiteral("键名"), key}}) {
+        if (const QString problem = lineProblem(text); !problem.isEmpty())
+            throw Error(QStringLiteral("%1“%2”%3!").arg(what, text.simplified(), problem));
+    }
+    if (const QString problem = lineProblem(value); !problem.isEmpty())
+        throw Error(QStringLiteral("节“%1”的“%2”的值%3!").arg(section.trimmed(), key.trimmed(), problem));
+
+    const QString stored = storedValue(value);
     const int header = findSection(section);
     if (header < 0) {
-        m_lines.push_back({QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), {}, false});
-        m_lines.push_back({key.trimmed() + QLatin1Char('=') + value, {}, false});
+        const int at = int(m_lines.size());
+        insertLine(at, makeLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+        insertLine(at + 1, makeLine(key.trimmed() + QLatin1Char('=') + stored));
         return;
     }
     if (const int line = findKey(header, key); line >= 0) {
-        m_lines[line] = {classify(m_lines[line].text).name + QLatin1Char('=') + value, {}, false};
+        m_lines[line] = makeLine(m_lines[line].name + QLatin1Char('=') + stored);
         return;
     }
     // After the last entry of the section, so that blank lines before the next header stay there.
     int at = sectionEnd(header);
-    while (at > header + 1 && classify(m_lines[at - 1].text).kind == Kind::Blank)
+    while (at > header + 1 && m_lines[at - 1].kind == Kind::Blank)
         --at;
-    m_lines.insert(m_lines.begin() + at, {key.trimmed() + QLatin1Char('=') + value, {}, false});
+    insertLine(at, makeLine(key.trimmed() + QLatin1Char('=') + stored));
 }
 
 bool IniText::eraseSection(const QString &section)
@@ -186,7 +295,7 @@ bool IniText::eraseSection(const QString &section)
     const int header = findSection(section);
     if (header < 0)
         return false;
-    m_lines.erase(m_lines.begin() + header, m_lines.begin() + sectionEnd(header));
+    eraseLines(header, sectionEnd(header));
     return true;
 }
 
@@ -198,11 +307,11 @@ bool IniText::eraseKey(const QString &section, const QString &key)
     const int line = findKey(header, key);
     if (line < 0)
         return false;
-    m_lines.erase(m_lines.begin() + line);
+    eraseLines(line, line + 1);
     return true;
 }
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, bool shared) : m_path(std::move(path)), m_shared(shared) {}
 
 bool IniFile::exists() const
 {
@@ -223,36 +332,67 @@ IniText IniFile::loadForUpdate() const
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(file.errorString());
-    return IniText::parse(file.readAll());
+        throw Error(fileText(m_path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(fileText(m_path, file.errorString()));
+    return IniText::parse(bytes);
 }
 
 void IniFile::save(const IniText &text)
 {
-    const QByteArray bytes = text.toBytes();
+    QByteArray bytes;
+    try {
+        bytes = text.toBytes();
+    } catch (const Error &e) {
+        throw Error(fileText(m_path, e.text()));
+    }
 
     // The rename below would replace a read-only file; refuse as the system would.
     QFileInfo info(m_path);
-    if (info.exists()) {
+    const bool isNew = !info.exists();
+    if (!isNew) {
         // The mode bits, not WriteUser: that one asks access(), which lets root write anything.
         const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
         if (!(info.permissions() & writeBits))
-            throw Error(qt_error_string(EACCES));
+            throw Error(fileText(m_path, qt_error_string(EACCES)));
         QFile probe(m_path);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw Error(probe.errorString());
+            throw Error(fileText(m_path, probe.errorString()));
     }
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(file.errorString());
+        throw Error(fileText(m_path, file.errorString()));
+    // A replaced file keeps its mode; a new shared file is its owner's alone.
+    if (isNew && m_shared && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(fileText(m_path, reason));
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw Error(reason);
+        throw Error(fileText(m_path, reason));
     }
     if (!file.commit())
-        throw Error(file.errorString());
+        throw Error(fileText(m_path, file.errorString()));
+}
+
+void IniFile::update(const std::function<bool(IniText &)> &change)
+{
+    std::optional<FileLock> lock;
+    if (m_shared)
+        lock.emplace(m_path + QStringLiteral(".lock"));
+    IniText text = loadForUpdate();
+    bool changed = false;
+    try {
+        changed = change(text);
+    } catch (const Error &e) {
+        throw Error(fileText(m_path, e.text()));
+    }
+    if (changed)
+        save(text);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -282,29 +422,27 @@ QStringList IniFile::keys(const QString &section) const
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    IniText text = loadForUpdate();
-    text.writeString(section, key, value);
-    save(text);
+    update([&](IniText &text) {
+        text.writeString(section, key, value);
+        return true;
+    });
 }
 
 void IniFile::writeStrings(const QString &section, const std::vector<std::pair<QString, QString>> &values)
 {
-    IniText text = loadForUpdate();
-    for (const auto &[key, value] : values)
-        text.writeString(section, key, value);
-    save(text);
+    update([&](IniText &text) {
+        for (const auto &[key, value] : values)
+            text.writeString(section, key, value);
+        return true;
+    });
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    IniText text = loadForUpdate();
-    if (text.eraseSection(section))
-        save(text);
+    update([&](IniText &text) { return text.eraseSection(section); });
 }
 
 void IniFile::eraseKey(const QString &section, const QString &key)
 {
-    IniText text = loadForUpdate();
-    if (text.eraseKey(section, key))
-        save(text);
+    update([&](IniText &text) { return text.eraseKey(section, key); });
 }

@@ -298,7 +298,7 @@ int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
         if (target == FieldKind::Date)
             return bindText(st, index, d.toString(QStringLiteral("yyyy-MM-dd")));
         // Access has only date-times: a date is midnight of that day.
-        return bindText(st, index, dateTimeText(QDateTime(d, QTime(0, 0))));
+        return bindText(st, index, dateTimeText(QDateTime(d, QTime(0, 0), Qt::UTC)));
     }
     case QMetaType::QTime: {
         const QTime t = v.toTime();

@@ -105,8 +105,8 @@ TEST(Clearing, AccessAccountInOneTransactionThenCompacted)
     Installation inst;
     const QString path = inst.file("database/sample.mdb");
     makeAccessAccount(path, Content::Initialised);
-    inst.registerAccess("sample", path);
-    inst.writeAccountList({"sample"});
+    inst.registerAccess("demo", path);
+    inst.writeAccountList({"demo"});
     int clients = 0, servers = 0;
     {
         db::Connection c(accessString(path));
@@ -157,8 +157,8 @@ TEST(Clearing, AMissingTableRollsEverythingBack)
         c.execute("drop table syslog");
         before = snapshot(c, false);
     }
-    inst.registerAccess("sample", path);
-    inst.writeAccountList({"sample"});
+    inst.registerAccess("demo", path);
+    inst.writeAccountList({"demo"});
     ManagerWindow w;
     testAndClear(inst, w);
     ASSERT_EQ(inst.ui.messages.size(), 2u);
@@ -205,8 +205,8 @@ TEST(Clearing, RefusalsChangeNothing)
     Installation inst;
     const QString path = inst.file("database/sample.mdb");
     makeAccessAccount(path, Content::Initialised);
-    inst.registerAccess("sample", path);
-    inst.writeAccountList({"sample"});
+    inst.registerAccess("demo", path);
+    inst.writeAccountList({"demo"});
     ManagerWindow w;
 
     // Never tested: the command refuses (its button is disabled as well).
@@ -243,8 +243,8 @@ TEST(Compaction, MessagesAndAFileHeldOpen)
     Installation inst;
     const QString path = inst.file("database/sample.mdb");
     makeAccessAccount(path, Content::Initialised);
-    inst.registerAccess("sample", path);
-    inst.writeAccountList({"sample"});
+    inst.registerAccess("demo", path);
+    inst.writeAccountList({"demo"});
     ManagerWindow w;
     w.press("dxBarLargeButton_Connect");
     ASSERT_TRUE(w.button("dxBarLargeButton_Zip")->isEnabled());

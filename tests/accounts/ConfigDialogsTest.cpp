@@ -3,6 +3,7 @@
 #include "AccountFixtures.h"
 #include "WindowDriver.h"
 #include "accounts/AccountConfig.h"
+#include "accounts/AccountManager.h"
 #include "accounts/ui/AccountConfigDialog.h"
 #include "platform/IniFile.h"
 
@@ -339,4 +340,106 @@ TEST(ChangeCommand, RefusesTheNameOfAnotherAccount)
     w.press("dxBarLargeButton_Modify");
     EXPECT_EQ(w.table().names(), QStringList({"one", "TWO"}));
     EXPECT_EQ(inst.value("Account", "Name"), "one,TWO");
+}
+
+// A name or value the settings file cannot hold is refused by every dialog that names an
+// account, with a message and the focus on the box, before any connection is tried.
+TEST(ConfigCheck, NamesAndValuesTheSettingsCannotHold)
+{
+    Installation inst;
+    const QString good = emptyDatabase(inst, "good.mdb");
+    const QString lineBreak = emptyDatabase(inst, "a\nb.mdb");
+    AccountConfig password = serverConfig("a", "127.0.0.1,1", "db", "u");
+    password.password = "p\rw";
+    const struct {
+        AccountConfig config;
+        QString says;
+        QString focus;
+    } cases[] = {
+        {accessConfig("a,b", good), QStringLiteral("帐套名称不能含有"), "dxEdit_AccountName"},
+        {accessConfig("[a]", good), QStringLiteral("帐套名称不能含有"), "dxEdit_AccountName"},
+        {accessConfig("SYSTEMCONFIG", good), QStringLiteral("帐套名称不能是"), "dxEdit_AccountName"},
+        {accessConfig("a", lineBreak), QStringLiteral("帐套路径不能含有回车"), "dxButtonEdit_AccountPath"},
+        {serverConfig("x=y", "127.0.0.1,1", "db", "u"), QStringLiteral("帐套名称不能含有"), "dxEdit_AccountName1"},
+        {serverConfig("Account", "127.0.0.1,1", "db", "u"), QStringLiteral("帐套名称不能是"), "dxEdit_AccountName1"},
+        {serverConfig("a", "127.0.0.1,1\n[x]", "db", "u"), QStringLiteral("数据库服务器名不能含有"), "dxEdit_ServerName"},
+        {serverConfig("a", "127.0.0.1,1", QStringLiteral("db😀"), "u"), QStringLiteral("数据库名含有GBK"), "dxEdit_DatabaseName"},
+        {serverConfig("a", "127.0.0.1,1", "db", QString("u") + QChar(0)), QStringLiteral("用户名不能含有"), "dxEdit_UserName"},
+        {password, QStringLiteral("用户口令不能含有"), "dxEdit_Password"},
+    };
+    db::Connection trial;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        const std::optional<ConfigProblem> problem = checkAccountConfig(c.config, trial);
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->message.startsWith(c.says)) << problem->message.toStdString();
+        EXPECT_EQ(problem->control, c.focus);
+    }
+}
+
+// The commands refuse such input on their own as well (the command line calls them
+// without a dialog): nothing is added to the table or the file.
+TEST(LoadCommand, CommandsRefuseWhatTheSettingsCannotHold)
+{
+    Installation inst;
+    const QString file = emptyDatabase(inst, "a.mdb");
+    inst.registerAccess("Alpha", file);
+    inst.writeAccountList({"Alpha"});
+    const QByteArray before = [&] {
+        QFile f(inst.settings().path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    AccountTable table;
+    AccountWorkspace workspace;
+    AccountManager manager(table, workspace);
+    manager.loadTable();
+    EXPECT_FALSE(manager.addAccount(accessConfig("b,c", file)));
+    EXPECT_FALSE(manager.addAccount(accessConfig("SystemConfig", file)));
+    AccountConfig server = serverConfig("S", "h", "d", "u");
+    server.password = "a\nb";
+    EXPECT_FALSE(manager.addAccount(server));
+    EXPECT_FALSE(manager.changeAccount(accessConfig("Alpha=2", file)));
+    EXPECT_FALSE(manager.newAccount("sample", false));
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(table.current().name, "Alpha");
+    EXPECT_EQ(inst.ui.messageTexts().size(), 5);
+    for (const QString &message : inst.ui.messageTexts())
+        EXPECT_TRUE(message.startsWith(QStringLiteral("帐套名称")) || message.startsWith(QStringLiteral("用户口令")))
+            << message.toStdString();
+    QFile f(inst.settings().path());
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST(NewAccountDialog, RefusesANameTheSettingsCannotHold)
+{
+    Installation inst;
+    ManagerWindow w;
+    whenModal([&](QWidget *dialog) {
+        for (const QString name : {"a,b", " Account ", "x]"}) {
+            setText(dialog, "dxEdit_AccountName", name);
+            click(dialog, "BitBtn_ok");
+            EXPECT_TRUE(inst.ui.lastMessage().startsWith(QStringLiteral("帐套名称不能"))) << name.toStdString();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->focusWidget()->objectName(), "dxEdit_AccountName");
+        }
+        click(dialog, "BitBtn_cancel");
+    });
+    w.press("dxBarLargeButton_New");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_EQ(inst.ui.messageTexts().size(), 3);
+    EXPECT_EQ(w.table().recordCount(), 0);
+}
+
+// An unreadable settings file is said, naming the file, and shows no account.
+TEST(ManagerWindowLoad, UnreadableSettingsFileIsSaid)
+{
+    Installation inst;
+    QFile::remove(inst.settings().path());
+    ASSERT_TRUE(QFile::link("/proc/self/mem", inst.settings().path()));  // every read fails
+    ManagerWindow w;
+    EXPECT_EQ(w.table().recordCount(), 0);
+    ASSERT_EQ(inst.ui.messageTexts().size(), 1);
+    EXPECT_TRUE(inst.ui.lastMessage().contains(inst.settings().path())) << inst.ui.lastMessage().toStdString();
 }

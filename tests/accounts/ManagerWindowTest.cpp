@@ -106,12 +106,12 @@ TEST(ManagerWindow, EnablingAfterTheAccountTest)
     }
     inst.registerAccess("missing", inst.file("database/missing.mdb"));
     inst.registerAccess("template", inst.file("database/template.mdb"));
-    inst.registerAccess("sample", inst.file("database/sample.mdb"));
+    inst.registerAccess("demo", inst.file("database/sample.mdb"));
     inst.registerAccess("otherkey", inst.file("database/other.mdb"));
     inst.registerServer("pg", *pgReady);
     inst.registerServer("pgwrong", pgReady->user, "wrong", pgReady->database, pgReady->server);
     inst.registerServer("pglong", *pgLong);
-    inst.writeAccountList({"missing", "template", "sample", "otherkey", "pg", "pgwrong", "pglong"});
+    inst.writeAccountList({"missing", "template", "demo", "otherkey", "pg", "pgwrong", "pglong"});
 
     struct Case {
         const char *name;
@@ -125,7 +125,7 @@ TEST(ManagerWindow, EnablingAfterTheAccountTest)
         {"missing", QStringLiteral("失败"), "", {}, true},
         {"template", ready, QStringLiteral("未初始化"),
          {"dxBarLargeButton_Backup", "dxBarLargeButton_Zip", "dxBarLargeButton_Init", "dxBarLargeButton_Import"}, false},
-        {"sample", ready, QStringLiteral("已初始化"),
+        {"demo", ready, QStringLiteral("已初始化"),
          {"dxBarLargeButton_Backup", "dxBarLargeButton_Zip", "dxBarLargeButton_Clear", "dxBarLargeButton_Import"}, false},
         {"otherkey", QStringLiteral("失败"), "", {}, true},
         {"pg", ready, QStringLiteral("已初始化"),

@@ -79,8 +79,8 @@ TEST_F(DataSetUtils, ReopenAndLocate)
     reopenAndLocate("user_name", "Z", data);  // no match: the first row of the reopened set
     EXPECT_EQ(data.recNo(), 0);
     EXPECT_EQ(data.text("user_name"), "A01");
-    reopenAndLocate("user_name", "b", data);  // letter case counts
-    EXPECT_EQ(data.recNo(), 0);
+    reopenAndLocate("user_name", "b02", data);  // letter case does not count, as in Jet and SQL Server
+    EXPECT_EQ(data.text("user_name"), "B02");
 }
 
 }  // namespace

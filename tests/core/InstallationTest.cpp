@@ -140,6 +140,11 @@ TEST(Installation, MakesTheTreeAndItsDatabases)
     EXPECT_EQ(tree(root), expected);  // no ltSystem.Ini, no console.conf, nothing left over
     EXPECT_TRUE(QFileInfo(root + "/console/console").isExecutable());
     EXPECT_TRUE(QFileInfo(root + "/console/console-admin").isExecutable());
+    // The console database holds the operators' password verifiers: its owner's alone.
+    const QFileDevice::Permissions consoleMode = QFile::permissions(root + "/console/console.mdb");
+    EXPECT_TRUE(consoleMode & QFileDevice::ReadOwner);
+    EXPECT_FALSE(consoleMode & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                | QFileDevice::WriteOther));
 
     {
         auto console = openFile(root + "/console/console.mdb");

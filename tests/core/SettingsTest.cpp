@@ -1,6 +1,7 @@
 #include "core/Program.h"
 #include "core/Settings.h"
 #include "platform/Gbk.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "support/TestEnv.h"
 
@@ -166,7 +167,8 @@ TEST(Settings, NameListScan)
     TempDir dir;
     SettingsFile file(dir.file("ltSystem.Ini"));
     EXPECT_TRUE(file.readAccounts().empty());  // no file
-    file.writeAccessRegistration("X,Y", "/d/xy.mdb");
+    // Such a name is refused now; a list written before still reads as two names.
+    EXPECT_THROW(file.writeAccessRegistration("X,Y", "/d/xy.mdb"), Error);
     file.writeNameList(QStringList{"X,Y"});
     const auto accounts = file.readAccounts();
     ASSERT_EQ(accounts.size(), 2u);
@@ -280,4 +282,128 @@ TEST(Settings, SystemConfigReadsAndTheirDefaults)
     EXPECT_EQ(file.templatePath(), "/t.mdb");
     EXPECT_EQ(file.sampleDataSource(), "/s/x.mdb");
     EXPECT_EQ(file.backupPath(), "/b");
+}
+
+// Names the settings file cannot hold as an account are refused, with a message, before
+// anything is written; the same check serves every path that adds or renames one.
+TEST(Settings, AccountNamesAndValuesTheFileCannotHold)
+{
+    const std::pair<QString, QString> names[] = {
+        {"a,b", QStringLiteral("不能含有")},   {"[a", QStringLiteral("不能含有")},
+        {"a]", QStringLiteral("不能含有")},    {"a=b", QStringLiteral("不能含有")},
+        {"a\rb", QStringLiteral("回车")},      {"a\nb", QStringLiteral("回车")},
+        {QString("a") + QChar(0), QStringLiteral("空字符")},
+        {"SystemConfig", "SystemConfig"},     {"account", "account"},  {"SAMPLE", "SAMPLE"},
+        {QStringLiteral("帐套😀"), "GBK"},
+    };
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    file.writeAccessRegistration("Old", "/d/old.mdb");
+    file.writeNameList(QStringList{"Old"});
+    const QByteArray before = readBytes(file.path());
+    for (const auto &[name, says] : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString problem = account::nameProblem(name);
+        EXPECT_TRUE(problem.contains(says)) << problem.toStdString();
+        EXPECT_TRUE(problem.endsWith('!'));
+        EXPECT_THROW(file.writeAccessRegistration(name, "/d/x.mdb"), Error);
+        EXPECT_THROW(file.writeSqlServerRegistration(name, "u", "p", "d", "s"), Error);
+    }
+    for (const QString &name : {QStringLiteral("甲"), QString("a b;c'd\"e"), QString("Accounts")})
+        EXPECT_TRUE(account::nameProblem(name).isEmpty()) << name.toStdString();
+
+    for (const QString &value : {QString("/d/a\nb.mdb"), QString("p\rw"), QString("x") + QChar(0), QStringLiteral("😀")}) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_THROW(file.writeAccessRegistration("New", value), Error);
+        EXPECT_THROW(file.writeSqlServerRegistration("New", value, "p", "d", "s"), Error);
+        EXPECT_THROW(file.writeSqlServerRegistration("New", "u", value, "d", "s"), Error);
+        EXPECT_THROW(file.writeSqlServerRegistration("New", "u", "p", value, "s"), Error);
+        EXPECT_THROW(file.writeSqlServerRegistration("New", "u", "p", "d", value), Error);
+        EXPECT_THROW(file.writeBackupKeys("Old", "t", value), Error);
+        AccountRecord r;
+        r.name = "New";
+        r.type = account::SqlServerType;
+        r.password = value;
+        EXPECT_TRUE(account::recordProblem(r).contains(QStringLiteral("用户口令"))) << account::recordProblem(r).toStdString();
+        EXPECT_FALSE(account::recordProblem(r).contains(value));
+    }
+    EXPECT_EQ(readBytes(file.path()), before);
+
+    // A listed name that is a fixed section only leaves the list: the section stays.
+    file.eraseAccountSection("systemconfig");
+    EXPECT_TRUE(IniFile(file.path()).sectionExists("Account"));
+    file.eraseAccountSection("ACCOUNT");
+    EXPECT_EQ(readBytes(file.path()), before);
+}
+
+// Values come back as typed, also those the profile API would unquote.
+TEST(Settings, QuotedValuesComeBackAsTyped)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    file.writeSqlServerRegistration("S", "'sa'", "\"abc\"", "\"d\"", "h");
+    file.writeNameList(QStringList{"S"});
+    const auto a = file.readAccounts();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].username, "'sa'");
+    EXPECT_EQ(a[0].password, "\"abc\"");
+    EXPECT_EQ(a[0].database, "\"d\"");
+    EXPECT_TRUE(readBytes(file.path()).contains("\r\nPassword=\"\"abc\"\"\r\n"));
+}
+
+// A name saved by another program in another encoding: adding, changing and deleting
+// other accounts keep its bytes, and it can itself be deleted.
+TEST(Settings, NamesThatAreNotGbkSurviveEveryChange)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    const QByteArray odd = QStringLiteral("帐套").toUtf8() + "\xff";
+    {
+        QFile f(file.path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Account]\r\nName=" + odd + ",A\r\nDefault=\r\n[" + odd + "]\r\nDatabase=Microsoft Access\r\n"
+                "Data Source=/d/odd.mdb\r\n[A]\r\nDatabase=Microsoft Access\r\nData Source=/d/a.mdb\r\n");
+    }
+    auto accounts = file.readAccounts();
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].path, "/d/odd.mdb");
+    const QString oddName = accounts[0].name;
+
+    file.writeAccessRegistration("B", "/d/b.mdb");
+    file.writeNameList(QStringList{oddName, "A", "B"});
+    EXPECT_TRUE(readBytes(file.path()).startsWith("[Account]\r\nName=" + odd + ",A,B\r\n"));
+    file.writeBackupKeys(oddName, "2026-01-01 00:00:00", "/b/x.bck");
+    EXPECT_TRUE(readBytes(file.path()).contains("[" + odd + "]\r\n"));
+    EXPECT_EQ(file.readAccounts()[0].backupfilepath, "/b/x.bck");
+
+    file.eraseAccountSection(oddName);
+    file.writeNameList(QStringList{"A", "B"});
+    EXPECT_FALSE(readBytes(file.path()).contains(odd));
+    EXPECT_EQ(file.readAccounts().size(), 2u);
+}
+
+// A settings file that exists but cannot be read is an error naming the file, not an
+// empty registry. (/proc/self/mem fails every read at offset 0, even for root.)
+TEST(Settings, UnreadableFileIsAnErrorNamingIt)
+{
+    TempDir dir;
+    const QString path = dir.file("ltSystem.Ini");
+    ASSERT_TRUE(QFile::link("/proc/self/mem", path));
+    try {
+        SettingsFile(path).readAccounts();
+        ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
+    }
+}
+
+// The file is made readable by its owner only: it holds server passwords in clear.
+TEST(Settings, FileIsMadePrivate)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("console/ltSystem.Ini"));
+    QDir().mkpath(dir.file("console"));
+    file.prepare(dir.path() + "/");
+    EXPECT_EQ(QFile::permissions(file.path()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther), 0);
+    EXPECT_TRUE(QFile::permissions(file.path()) & QFileDevice::ReadOwner);
 }

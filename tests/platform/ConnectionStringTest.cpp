@@ -1,6 +1,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/Error.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,88 @@ TEST(ConnectionString, RefusesWhatItCannotRead)
     }
 }
 
-TEST(ConnectionString, PathWithSemicolonFailsToOpenWithClearText)
+// Values the parser would read otherwise are quoted as ADO quotes them.
+TEST(ConnectionString, QuotesValuesThatNeedIt)
 {
-    db::Connection connection(connstr::accessClosed("/tmp/a;b.mdb", "pw"));
-    try {
-        connection.open();
-        FAIL();
-    } catch (const Error &e) {
-        EXPECT_TRUE(e.text().contains("b.mdb")) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("连接字符串")) << e.text().toStdString();
+    const std::pair<QString, QString> cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a=b", "a=b"},
+        {"a\"b", "a\"b"},              // a quote inside needs nothing
+        {"ab;cd=ef", "\"ab;cd=ef\""},
+        {" lead", "\" lead\""},
+        {"trail ", "\"trail \""},
+        {"\"q\"", "'\"q\"'"},           // holds a double quote: single quotes
+        {"'q", "\"'q\""},
+        {"'a\";", "\"'a\"\";\""},     // holds both: double quotes, the inner one doubled
+    };
+    for (const auto &[value, expected] : cases)
+        EXPECT_EQ(connstr::quoted(value), expected) << value.toStdString();
+    EXPECT_EQ(connstr::sqlServer("sa", "ab;cd=ef", "acc", "srv"),
+              "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=\"ab;cd=ef\";Initial Catalog=acc;"
+              "Data Source=srv;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096");
+}
+
+// Every printable ASCII character and some GBK text, alone, inside, at both ends and
+// doubled, through every builder that takes a value: parse() gives each back exactly.
+TEST(ConnectionString, EveryCharacterRoundTrips)
+{
+    QStringList pieces;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        pieces << QString(QChar(c));
+    pieces << QStringLiteral("演示帐套") << QStringLiteral("口令；＝") << QStringLiteral("\"'\"");
+    for (const QString &p : std::as_const(pieces)) {
+        for (const QString &v : {p, "a" + p + "b", p + "x" + p, p + p, p + "a", "a" + p}) {
+            const auto sql = connstr::parse(connstr::sqlServer(v, v, v, v));
+            EXPECT_EQ(sql.value("User ID"), v) << v.toStdString();
+            EXPECT_EQ(sql.value("Password"), v) << v.toStdString();
+            EXPECT_EQ(sql.value("Initial Catalog"), v) << v.toStdString();
+            EXPECT_EQ(sql.value("Data Source"), v) << v.toStdString();
+            EXPECT_EQ(sql.value("Packet Size"), "4096") << v.toStdString();
+            const auto master = connstr::parse(connstr::sqlServerMaster(v, v, v));
+            EXPECT_EQ(master.value("Password"), v) << v.toStdString();
+            EXPECT_EQ(master.value("Initial Catalog"), "master") << v.toStdString();
+            for (const QString &text : {connstr::accessClosed(v, v), connstr::accessPersisted(v, v),
+                                        connstr::compaction(v, "2000", v)}) {
+                const auto access = connstr::parse(text);
+                EXPECT_EQ(access.value("Data Source"), v) << v.toStdString();
+                EXPECT_EQ(access.value("Jet OLEDB:Database Password"), v) << v.toStdString();
+            }
+            EXPECT_EQ(connstr::parse(connstr::excel(v)).value("Data Source"), v) << v.toStdString();
+            EXPECT_EQ(connstr::parse(connstr::excel(v)).value("Extended Properties"), "Excel 8.0");
+        }
     }
-    EXPECT_FALSE(connection.isOpen());
+}
+
+// A value may be a password: no parse error shows one, the key before the fault is named.
+TEST(ConnectionString, ErrorsNeverShowAValue)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Provider=X;Password=ab;SECRET", "Password"},
+        {"Provider=X;Password=\"SECRET", "Password"},
+        {"Provider=X;Password=\"SECRET\"tail", "Password"},
+        {"Provider=X;Password=a;=SECRET", "Password"},
+        {"SECRET", ""},
+    };
+    for (const auto &[text, key] : cases) {
+        try {
+            connstr::parse(text);
+            ADD_FAILURE() << text;
+        } catch (const Error &e) {
+            EXPECT_FALSE(e.text().contains("SECRET")) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(key)) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(ConnectionString, PathWithSemicolonOpens)
+{
+    TempDir dir;
+    const QString path = dir.file("a;b=c.mdb");
+    db::sqlite::createFile(path, "p;w=");
+    db::Connection connection(connstr::accessClosed(path, "p;w="));
+    connection.open();
+    EXPECT_TRUE(connection.isOpen());
 }
 
 TEST(ConnectionString, UnknownProviderAndWorkbookAreRefused)

@@ -7,6 +7,7 @@
 #include "platform/PgEngine.h"
 #include "support/TestEnv.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 using db::Currency;
@@ -445,3 +446,61 @@ INSTANTIATE_TEST_SUITE_P(Engines, DbEngineTest, ::testing::Values(Engine::Sqlite
                          [](const auto &info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
 
 }  // namespace
+
+namespace {
+
+// Sets the process's time zone while it lives.
+class TimeZone {
+public:
+    explicit TimeZone(const char *zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+}  // namespace
+
+// Database date-times have no time zone: a time the machine's zone skips (New York's
+// spring change, 2026-03-08 02:00 -> 03:00) is read, bound and compared like any other.
+TEST_P(DbEngineTest, DateTimesInADaylightSavingGap)
+{
+    TimeZone newYork("America/New_York");
+    const QDateTime local(QDate(2026, 3, 8), QTime(2, 30));
+    ASSERT_TRUE(!local.isValid() || local.time() != QTime(2, 30)) << "the zone has no gap here";
+    connection.execute("insert into kinds (num, stamp) values (1, '2026-03-08 02:30:00')");
+    auto row = connection.query("select stamp from kinds where num = 1");
+    ASSERT_TRUE(row->next());
+    const QDateTime read = row->value(0).toDateTime();
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.date(), QDate(2026, 3, 8));
+    EXPECT_EQ(read.time(), QTime(2, 30));
+
+    db::Params p;
+    p.set("s", read);
+    connection.execute("insert into kinds (num, stamp) values (2, :s)", p);
+    EXPECT_EQ(count("select count(*) from kinds where stamp = :s", p), 2);
+    auto copy = connection.query("select stamp from kinds where num = 2");
+    ASSERT_TRUE(copy->next());
+    EXPECT_EQ(copy->value(0).toDateTime().time(), QTime(2, 30));
+
+    // Adding time across the change moves the wall clock by exactly that time.
+    db::Params later;
+    later.set("s", read.addSecs(3600));
+    connection.execute("insert into kinds (num, stamp) values (3, :s)", later);
+    auto third = connection.query("select stamp from kinds where num = 3");
+    ASSERT_TRUE(third->next());
+    EXPECT_EQ(third->value(0).toDateTime().time(), QTime(3, 30));
+}

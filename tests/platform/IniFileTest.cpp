@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -143,7 +145,7 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
         ini.writeString("A", "K", "new");
         ADD_FAILURE() << "no error on a read-only file";
     } catch (const Error &e) {
-        EXPECT_EQ(e.text(), "Permission denied");
+        EXPECT_EQ(e.text(), QDir::toNativeSeparators(path) + ": Permission denied");
     }
     try {
         ini.eraseSection("A");
@@ -178,4 +180,114 @@ TEST(IniFile, UnreadableFileIsNotOverwritten)
     EXPECT_THROW(ini.writeString("A", "L", "2"), Error);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readBytes(path), "[A]\r\nK=1\r\n");
+}
+
+// The profile API trims a value and drops one pair of quotes around it; a value that
+// would lose its quotes that way is written with one more pair.
+TEST(IniFile, ValuesReadAsTheProfileApiReadsThem)
+{
+    const std::pair<QByteArray, QString> read[] = {
+        {"abc", "abc"},       {"\"abc\"", "abc"},   {"'abc'", "abc"},  {"  \"a b\"  ", "a b"},
+        {"\"abc'", "\"abc'"}, {"\"", "\""},         {"\"\"", ""},       {"\"a\"b\"", "a\"b"},
+        {"'\"x\"'", "\"x\""}, {"\"\"x\"\"", "\"x\""}, {"x\"", "x\""},
+    };
+    TempDir dir;
+    const QString path = dir.file("q.ini");
+    for (const auto &[stored, value] : read) {
+        writeBytes(path, "[A]\r\nK=" + stored + "\r\n");
+        EXPECT_EQ(IniFile(path).readString("A", "K"), value) << stored.toStdString();
+    }
+    for (const QString value : {"\"abc\"", "'q'", "\"\"", "\"", "a\"b\"", "'\"x\"'"}) {
+        IniFile(path).writeString("A", "K", value);
+        EXPECT_EQ(IniFile(path).readString("A", "K"), value) << value.toStdString();
+    }
+    IniFile(path).writeString("A", "K", "\"abc\"");
+    EXPECT_EQ(readBytes(path), "[A]\r\nK=\"\"abc\"\"\r\n");
+}
+
+// A name another program saved in UTF-8 (or any byte GBK does not know) stays byte for
+// byte when the file is rewritten, also inside a changed line.
+TEST(IniFile, BytesThatAreNotGbkSurvive)
+{
+    TempDir dir;
+    const QString path = dir.file("utf8.ini");
+    const QByteArray odd = "x\xff\x80\xc3\xa9z";  // two bytes GBK does not know, then UTF-8 "é"
+    writeBytes(path, "[Account]\r\nName=A," + odd + "\r\n[" + odd + "]\r\nData Source=/d\r\n");
+    IniFile ini(path);
+    const QString name = ini.readString("Account", "Name").section(',', 1);
+    EXPECT_EQ(ini.readString(name, "Data Source"), "/d");
+    ini.writeString("Account", "Name", "A," + name + ",B");
+    ini.writeString(name, "LastBackupTime", "t");
+    EXPECT_EQ(readBytes(path), "[Account]\r\nName=A," + odd + ",B\r\n[" + odd
+                                   + "]\r\nData Source=/d\r\nLastBackupTime=t\r\n");
+    ini.eraseSection(name);
+    EXPECT_EQ(readBytes(path), "[Account]\r\nName=A," + odd + ",B\r\n");
+}
+
+TEST(IniFile, LineBreaksAndNulAreRefusedBeforeAnyChange)
+{
+    TempDir dir;
+    const QString path = dir.file("lines.ini");
+    writeBytes(path, "[A]\r\nK=1\r\n");
+    IniFile ini(path);
+    const QString bad[] = {"a\rb", "a\nb", QString("a") + QChar(0) + "b", "\n[SystemConfig]"};
+    for (const QString &text : bad) {
+        EXPECT_THROW(ini.writeString("A", "K", text), Error);
+        EXPECT_THROW(ini.writeString(text, "K", "v"), Error);
+        EXPECT_THROW(ini.writeStrings("A", {{"L", "ok"}, {text, "v"}}), Error);
+    }
+    EXPECT_EQ(readBytes(path), "[A]\r\nK=1\r\n");
+    try {
+        ini.writeString("A", "Password", "se\ncret");
+        ADD_FAILURE();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains("Password")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains("cret")) << e.text().toStdString();
+    }
+    try {
+        ini.writeString("A", "Password", QStringLiteral("😀"));
+        ADD_FAILURE();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains("Password")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("😀"))) << e.text().toStdString();
+    }
+}
+
+// A shared file is made private, and two processes writing it at once lose nothing.
+TEST(IniFile, SharedFileIsPrivateAndLockedWhileChanged)
+{
+    TempDir dir;
+    const QString path = dir.file("shared.ini");
+    IniFile(path, true).writeString("A", "K", "v");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            int status = 0;
+            try {
+                IniFile ini(path, true);
+                for (int k = 0; k < 100; ++k)
+                    ini.writeString(QStringLiteral("W%1").arg(c), QStringLiteral("K%1").arg(k), QString::number(k));
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.keys("W0").size(), 100);
+    EXPECT_EQ(ini.keys("W1").size(), 100);
+    EXPECT_EQ(ini.readString("A", "K"), "v");
 }

@@ -385,9 +385,8 @@ TEST_F(ServerWizard, PageTwoChecksItsBoxesInOrder)
     EXPECT_FALSE(databaseExists(n.database));
 }
 
-// Names are quoted, never pasted into statements: names with blanks or quotes work; a
-// name that the connection strings cannot carry is refused with its page's message
-// before anything is made with it.
+// Names are quoted, never pasted into statements, and quoted in connection strings:
+// names with blanks, quotes or ";" all work and harm nothing else.
 TEST_F(ServerWizard, NamesWithBlanksAndQuotesWorkOrFailWithThePageMessage)
 {
     if (!pg)
@@ -402,8 +401,8 @@ TEST_F(ServerWizard, NamesWithBlanksAndQuotesWorkOrFailWithThePageMessage)
         {"my account" + pid, "my owner" + pid, 4, QString()},
         {"it's" + pid, "o'wner\"x" + pid, 4, QString()},
         {"Mixed\"Case" + pid, QString(), 4, QString()},
-        {"x; drop database postgres" + pid, QString(), 2, QStringLiteral("数据库创建失败，请检查SQL Server安装过程及配置!")},
-        {QString(), "y; drop role postgres" + pid, 3, QStringLiteral("澜拓数据库所有者用户创建失败,请检查SQL Server安装过程及配置!")},
+        {"x; drop database postgres" + pid, QString(), 4, QString()},
+        {QString(), "y; drop role postgres" + pid, 4, QString()},
     };
     for (const Case &c : cases) {
         const Names n = names(c.database, c.owner);

@@ -1,6 +1,7 @@
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
 
 #include "accounts/ui/EnterMovesFocus.h"
+#include "core/Settings.h"
 #include "platform/UiServices.h"
 
 #include <QGridLayout>
@@ -67,6 +68,11 @@ void Tw_AccountChooseDatabase::checkAndAccept()
 {
     if (accountName().isEmpty()) {
         showMessage(QStringLiteral("请输入帐套名称!"));
+        m_name->setFocus();
+        return;
+    }
+    if (const QString problem = account::nameProblem(accountName()); !problem.isEmpty()) {
+        showMessage(problem);
         m_name->setFocus();
         return;
     }
