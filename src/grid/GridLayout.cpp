@@ -53,6 +53,12 @@ std::vector<std::pair<QString, QString>> GridLayout::toEntries() const
     entries.emplace_back(QStringLiteral("IncrementalSearch"), flag(incrementalSearch));
     entries.emplace_back(QStringLiteral("RecordIndicator"), flag(recordIndicator));
     entries.emplace_back(QStringLiteral("MultiSort"), flag(multiSort));
+    entries.emplace_back(QStringLiteral("LoadAll"), flag(loadAll));
+    entries.emplace_back(QStringLiteral("GroupColumns"), groupColumns.join(QLatin1Char('|')));
+    QStringList summaries;
+    for (const auto &[id, kind] : footerSummaries)
+        summaries.append(id + QLatin1Char(':') + QString::number(kind));
+    entries.emplace_back(QStringLiteral("FooterSummaries"), summaries.join(QLatin1Char('|')));
     return entries;
 }
 
@@ -87,5 +93,14 @@ std::optional<GridLayout> GridLayout::fromEntries(const std::function<QString(co
     layout.incrementalSearch = on("IncrementalSearch");
     layout.recordIndicator = on("RecordIndicator");
     layout.multiSort = on("MultiSort");
+    layout.loadAll = on("LoadAll");
+    layout.groupColumns = read(QStringLiteral("GroupColumns")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString &entry : read(QStringLiteral("FooterSummaries")).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const int colon = int(entry.lastIndexOf(QLatin1Char(':')));
+        bool valid = false;
+        const int kind = entry.mid(colon + 1).toInt(&valid);
+        if (colon > 0 && valid && kind >= 0 && kind <= 5)
+            layout.footerSummaries.emplace_back(entry.left(colon), kind);
+    }
     return layout;
 }

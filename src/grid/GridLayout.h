@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <functional>
 #include <optional>
@@ -29,6 +30,9 @@ struct GridLayout {
     bool incrementalSearch = false;
     bool recordIndicator = false;
     bool multiSort = false;
+    bool loadAll = false;
+    QStringList groupColumns;                           // ids, in grouping order
+    std::vector<std::pair<QString, int>> footerSummaries;  // id, GridColumn::Summary
 
     friend bool operator==(const GridLayout &, const GridLayout &) = default;
 

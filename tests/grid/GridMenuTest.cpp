@@ -1,10 +1,12 @@
 #include "GridWindows.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/GridPreparation.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -45,12 +47,14 @@ QAction *byText(QMenu *menu, const QString &text)
 class GridMenuTest : public ::testing::Test {
 protected:
     TempDir dir;
+    ScriptedUi scripted;
     std::unique_ptr<TwoGridWindow> window;
     GridMenu *menu = nullptr;
 
     void SetUp() override
     {
         Program::instance().setProgramFolder(dir.path());
+        setUi(&scripted);
         Program::instance().permissions = PermissionFlags{};
         QDir().mkpath(placement());
         window = std::make_unique<TwoGridWindow>();
@@ -64,6 +68,7 @@ protected:
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
         window.reset();
+        setUi(nullptr);
     }
 
     // A right click on the grid's rows; the shared menu opens on the grid.
@@ -157,7 +162,101 @@ TEST_F(GridMenuTest, TicksFollowTheGridAndTheBuiltInSwitchesWork)
     openOn(window->grid1);
     EXPECT_TRUE(menu->action(GridMenu::RecordIndicator)->isChecked());
     EXPECT_TRUE(menu->action(GridMenu::IncrementalSearch)->isChecked());
-    EXPECT_FALSE(menu->action(GridMenu::GroupPanel)->isEnabled());  // not built yet
+    choose("设置分组查询");
+    EXPECT_TRUE(window->grid1->isGroupPanelVisible());
+    EXPECT_TRUE(window->grid1->groupPanel()->isVisible());
+    EXPECT_TRUE(menu->action(GridMenu::GroupPanel)->isChecked());
+    window->grid1->setGroupPanelVisible(false);  // the group caption stays as it was
+    choose("设置多列排序功能");
+    EXPECT_TRUE(window->grid1->multiColumnSort());
+    choose("显示网格脚注摘要");
+    EXPECT_TRUE(window->grid1->footer()->isVisible());
+    openOn(window->grid1);
+    EXPECT_TRUE(menu->action(GridMenu::FooterSummary)->isChecked());
+    EXPECT_FALSE(menu->action(GridMenu::LoadAllRecords)->isChecked());
+    choose("载入全部数据");
+    EXPECT_TRUE(window->grid1->loadAllRecords());
+    openOn(window->grid1);
+    choose("载入全部数据");  // off again: the footer goes too
+    EXPECT_FALSE(window->grid1->loadAllRecords());
+    EXPECT_FALSE(window->grid1->isFooterVisible());
+}
+
+TEST_F(GridMenuTest, HeaderSortingGroupingAndFooterSummaries)
+{
+    DataGrid *grid = window->grid1;
+    auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < window->users->recordCount(); ++r)
+            out << window->users->value(r, 1).toString();
+        return out;
+    };
+    // A caption click sorts; a second click turns the order round.
+    QHeaderView *header = grid->view()->horizontalHeader();
+    auto click = [&](int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QPoint pos(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        sendMouse(header->viewport(), QEvent::MouseButtonPress, pos, Qt::LeftButton, modifiers);
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        sendMouse(header->viewport(), QEvent::MouseButtonRelease, pos, Qt::LeftButton, modifiers);
+        QApplication::restoreOverrideCursor();
+    };
+    grid->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(names().first(), "用户5");
+    click(1);
+    EXPECT_EQ(names().first(), "用户0");
+    // Multi-column: enabled (用户 1,4 have 1; 0,3 have 0 ...), then 级别 descending inside.
+    grid->setMultiColumnSort(true);
+    grid->sortByColumn(3, Qt::AscendingOrder);
+    grid->sortByColumn(4, Qt::DescendingOrder, true);
+    EXPECT_EQ(names(), (QStringList{"用户3", "用户0", "用户5", "用户4", "用户2", "用户1"}));
+
+    // The header menu: sort entries only with load all records, ticked by the grid.
+    grid->setLoadAllRecords(true);
+    QMenu *headerMenu = menu->buildHeaderMenu(grid, 4);
+    EXPECT_TRUE(byText(headerMenu, "降序排序")->isChecked());
+    EXPECT_TRUE(byText(headerMenu, "降序排序")->isVisible());
+    byText(headerMenu, "升序排序")->trigger();
+    EXPECT_EQ(names(), (QStringList{"用户0", "用户1", "用户2", "用户3", "用户4", "用户5"}));
+    byText(headerMenu, "根据该列分组")->trigger();
+    EXPECT_EQ(grid->groupColumns(), QList<int>{4});
+    EXPECT_TRUE(grid->groupPanel()->text().contains("级别"));
+    delete headerMenu;
+    headerMenu = menu->buildHeaderMenu(grid, 4);
+    EXPECT_FALSE(byText(headerMenu, "根据该列分组")->isEnabled());  // already grouped
+    delete headerMenu;
+
+    // Footer menu: kinds by field kind; the footer shows the summary.
+    QMenu *footer = menu->buildFooterMenu(grid, 4);
+    EXPECT_EQ(entries(footer), (QStringList{"无[None]", "累计值[Sum]", "最小值[Min]", "最大值[Max]", "计数值[Count]",
+                                            "平均值[Avg]", "—"}));
+    EXPECT_TRUE(byText(footer, "无[None]")->isChecked());
+    byText(footer, "累计值[Sum]")->trigger();
+    EXPECT_EQ(grid->footerText(4), "15");
+    delete footer;
+    footer = menu->buildFooterMenu(grid, 1);  // a text column: no sum, min, max, avg
+    EXPECT_FALSE(byText(footer, "累计值[Sum]")->isEnabled());
+    EXPECT_FALSE(byText(footer, "最大值[Max]")->isEnabled());
+    EXPECT_TRUE(byText(footer, "计数值[Count]")->isEnabled());
+    byText(footer, "计数值[Count]")->trigger();
+    EXPECT_EQ(grid->footerText(1), "6");
+    delete footer;
+    grid->setFooterSummary(4, GridColumn::Summary::Avg);
+    EXPECT_EQ(grid->footerText(4), "2.5");
+
+    // All of it is kept in the layout.
+    grid->setFooterVisible(true);
+    const GridLayout layout = grid->layout();
+    EXPECT_EQ(layout.groupColumns, QStringList{"user_level"});
+    EXPECT_EQ(layout.footerSummaries.size(), 2u);
+    EXPECT_TRUE(layout.loadAll);
+    auto restored = GridLayout::fromEntries([&](const QString &key) {
+        for (const auto &[k, v] : layout.toEntries())
+            if (k == key)
+                return v;
+        return QString();
+    });
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, layout);
 }
 
 TEST_F(GridMenuTest, AlternatesTheGroupCaptionWhileTheGroupPanelShows)

@@ -5,6 +5,13 @@
 #include "grid/ui/ColumnChooser.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/PopupComponent.h"
+#include "grid/DataSetSort.h"
+#include "grid/Summary.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -86,6 +93,49 @@ private:
     RecordSetModel *m_model;
 };
 
+// The footer under the rows: one cell per column, lined up with the captions.
+class FooterBar : public QWidget {
+public:
+    explicit FooterBar(DataGrid *grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("Footer"));
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+    int columnAt(int x) const { return m_grid->view()->horizontalHeader()->logicalIndexAt(x - offset()); }
+
+protected:
+    int offset() const
+    {
+        QTableView *view = m_grid->view();
+        return view->viewport()->geometry().left() + view->frameWidth() * 0;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QHeaderView *header = m_grid->view()->horizontalHeader();
+        painter.fillRect(rect(), palette().window());
+        for (int c = 0; c < m_grid->columnCount(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            QRect cell(header->sectionViewportPosition(c) + offset(), 0, header->sectionSize(c), height() - 1);
+            painter.drawRect(cell);
+            painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | m_grid->columnAlignment(c),
+                             m_grid->footerText(c));
+        }
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        const int column = columnAt(event->pos().x());
+        if (auto *menu = qobject_cast<GridMenu *>(m_grid->popupMenu()); menu && column >= 0)
+            menu->popupFooterFor(m_grid, event->globalPos(), column);
+        event->accept();
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
 }  // namespace
 
 DataGrid::DataGrid(QWidget *parent)
@@ -94,7 +144,15 @@ DataGrid::DataGrid(QWidget *parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    m_groupPanelWidget = new QLabel(this);
+    m_groupPanelWidget->setObjectName(QStringLiteral("GroupPanel"));
+    m_groupPanelWidget->setContentsMargins(6, 4, 6, 4);
+    m_groupPanelWidget->hide();
+    box->addWidget(m_groupPanelWidget);
     box->addWidget(m_view);
+    m_footerWidget = new FooterBar(this);
+    m_footerWidget->hide();
+    box->addWidget(m_footerWidget);
 
     m_view->setObjectName(QStringLiteral("view"));
     m_view->setModel(m_model);
@@ -121,6 +179,17 @@ DataGrid::DataGrid(QWidget *parent)
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (size > 0 && size_t(column) < m_widths.size())
             m_widths[size_t(column)] = size;
+        m_footerWidget->update();
+    });
+    connect(header, &QHeaderView::sectionMoved, m_footerWidget, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footerWidget, qOverload<>(&QWidget::update));
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        // A click sorts by the column (the other way round when it already does);
+        // Shift+click adds it to the columns sorted by when multi-column sorting is on.
+        const bool add = m_multiSort && (QApplication::keyboardModifiers() & Qt::ShiftModifier);
+        std::optional<Qt::SortOrder> current = columnSortOrder(column);
+        sortByColumn(column, current == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, add);
     });
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -141,6 +210,124 @@ DataGrid::~DataGrid()
     storeLayout();
 }
 
+void DataGrid::sortByColumn(int column, Qt::SortOrder order, bool add)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    if (!add)
+        m_sortColumns.clear();
+    auto found = std::find_if(m_sortColumns.begin(), m_sortColumns.end(),
+                              [column](const auto &entry) { return entry.first == column; });
+    if (found != m_sortColumns.end())
+        found->second = order;
+    else
+        m_sortColumns.append({column, order});
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(m_sortColumns.first().first, m_sortColumns.first().second);
+    applySort();
+}
+
+std::optional<Qt::SortOrder> DataGrid::columnSortOrder(int column) const
+{
+    for (const auto &[c, order] : m_sortColumns)
+        if (c == column)
+            return order;
+    return std::nullopt;
+}
+
+bool DataGrid::canGroupBy(int column) const
+{
+    db::RecordSet *records = dataSource();
+    return column >= 0 && column < columnCount() && !m_groupColumns.contains(column) && records
+        && records->fieldIndex(columns()[size_t(column)].fieldName) >= 0;
+}
+
+void DataGrid::groupByColumn(int column)
+{
+    if (!canGroupBy(column))
+        return;
+    m_groupColumns.append(column);
+    setGroupPanelVisible(true);
+    applySort();
+}
+
+void DataGrid::applySort()
+{
+    db::RecordSet *records = dataSource();
+    if (!records)
+        return;
+    QList<DataSetSort::Key> keys;
+    auto addKey = [&](int column, bool descending) {
+        const QString field = columns()[size_t(column)].fieldName;
+        if (records->fieldIndex(field) >= 0
+            && std::none_of(keys.begin(), keys.end(), [&](const auto &k) { return k.field == field; }))
+            keys.append({field, descending});
+    };
+    for (int c : m_groupColumns)
+        addKey(c, columnSortOrder(c) == Qt::DescendingOrder);
+    for (const auto &[c, order] : m_sortColumns)
+        addKey(c, order == Qt::DescendingOrder);
+    if (!keys.isEmpty())
+        DataSetSort::apply(*records, DataSetSort::format(keys));
+    updateGroupPanel();
+}
+
+void DataGrid::setGroupPanelVisible(bool visible)
+{
+    m_groupPanel = visible;
+    if (!visible)
+        m_groupColumns.clear();
+    updateGroupPanel();
+}
+
+void DataGrid::updateGroupPanel()
+{
+    QStringList captions;
+    for (int c : m_groupColumns)
+        captions.append(columns()[size_t(c)].caption);
+    m_groupPanelWidget->setText(captions.isEmpty() ? QStringLiteral("拖动列标题到此处以根据该列分组")
+                                                   : QStringLiteral("分组: ") + captions.join(QStringLiteral(" > ")));
+    m_groupPanelWidget->setVisible(m_groupPanel);
+}
+
+void DataGrid::setFooterVisible(bool visible)
+{
+    m_footer = visible;
+    m_footerWidget->setVisible(visible);
+    refreshSummaries();
+}
+
+void DataGrid::setFooterSummary(int column, GridColumn::Summary kind)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_summaries.resize(size_t(columnCount()), GridColumn::Summary::None);
+    m_summaries[size_t(column)] = kind;
+    refreshSummaries();
+}
+
+GridColumn::Summary DataGrid::footerSummary(int column) const
+{
+    if (column >= 0 && size_t(column) < m_summaries.size())
+        return m_summaries[size_t(column)];
+    return column >= 0 && column < columnCount() ? columns()[size_t(column)].footerSummary : GridColumn::Summary::None;
+}
+
+QString DataGrid::footerText(int column) const
+{
+    db::RecordSet *records = dataSource();
+    if (!records)
+        return {};
+    const GridColumn::Summary kind = footerSummary(column);
+    return Summary::text(kind, Summary::compute(kind, *records, m_model->fieldIndex(column)));
+}
+
+void DataGrid::refreshSummaries()
+{
+    m_footerWidget->update();
+}
+
 void DataGrid::setDataSource(db::RecordSet *records)
 {
     if (db::RecordSet *old = m_model->recordSet())
@@ -151,7 +338,11 @@ void DataGrid::setDataSource(db::RecordSet *records)
             if (!m_syncing)
                 followRecordSet();
         });
-        connect(records, &db::RecordSet::reset, this, [this] { followRecordSet(); });
+        connect(records, &db::RecordSet::reset, this, [this] {
+            followRecordSet();
+            refreshSummaries();
+        });
+        connect(records, &db::RecordSet::rowChanged, this, &DataGrid::refreshSummaries);
     }
     followRecordSet();
 }
@@ -380,6 +571,12 @@ GridLayout DataGrid::layout() const
         layout.sortDescending = header->sortIndicatorOrder() == Qt::DescendingOrder;
     }
     layout.groupPanel = m_groupPanel;
+    for (int c : m_groupColumns)
+        layout.groupColumns.append(columns()[size_t(c)].id());
+    for (int c = 0; c < columnCount(); ++c)
+        if (footerSummary(c) != GridColumn::Summary::None)
+            layout.footerSummaries.emplace_back(columns()[size_t(c)].id(), int(footerSummary(c)));
+    layout.loadAll = m_loadAll;
     layout.columnFilter = m_columnFilter;
     layout.footer = m_footer;
     layout.incrementalSearch = m_incrementalSearch;
@@ -410,9 +607,19 @@ void DataGrid::applyLayout(const GridLayout &layout)
         int c = layout.sortColumn.isEmpty() ? -1 : columnIndex(layout.sortColumn);
         header->setSortIndicator(c, layout.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
-    m_groupPanel = layout.groupPanel;
+    setGroupPanelVisible(layout.groupPanel);
+    for (const QString &id : layout.groupColumns)
+        if (int c = columnIndex(id); c >= 0 && layout.groupPanel && !m_groupColumns.contains(c))
+            m_groupColumns.append(c);
+    m_summaries.assign(size_t(columnCount()), GridColumn::Summary::None);
+    for (const auto &[id, kind] : layout.footerSummaries)
+        if (int c = columnIndex(id); c >= 0)
+            m_summaries[size_t(c)] = GridColumn::Summary(kind);
+    m_loadAll = layout.loadAll;
     m_columnFilter = layout.columnFilter;
-    m_footer = layout.footer;
+    setFooterVisible(layout.footer);
+    if (!m_groupColumns.isEmpty())
+        applySort();
     m_incrementalSearch = layout.incrementalSearch;
     setRecordIndicatorVisible(layout.recordIndicator);
     m_multiSort = layout.multiSort;

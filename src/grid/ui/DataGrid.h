@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
+class QLabel;
 class QTableView;
 class RecordSetModel;
 class ColumnChooser;
@@ -75,16 +77,35 @@ public:
     bool isRecordIndicatorVisible() const;
     void setIncrementalSearch(bool on) { m_incrementalSearch = on; }
     bool incrementalSearch() const { return m_incrementalSearch; }
-    void setGroupPanelVisible(bool visible) { m_groupPanel = visible; }
+    void setGroupPanelVisible(bool visible);
     bool isGroupPanelVisible() const { return m_groupPanel; }
     void setColumnFilterEnabled(bool on) { m_columnFilter = on; }
     bool isColumnFilterEnabled() const { return m_columnFilter; }
-    void setFooterVisible(bool visible) { m_footer = visible; }
+    void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footer; }
     void setMultiColumnSort(bool on) { m_multiSort = on; }
     bool multiColumnSort() const { return m_multiSort; }
     void setLoadAllRecords(bool on) { m_loadAll = on; }
     bool loadAllRecords() const { return m_loadAll; }
+
+    // Sorting by columns: the record set's rows are put in order (the current row stays
+    // on its record). add keeps the columns sorted so far (Shift+click on a caption when
+    // multi-column sorting is on); group columns always sort first.
+    void sortByColumn(int column, Qt::SortOrder order, bool add = false);
+    // The sort order of a column; nullopt when it does not take part.
+    std::optional<Qt::SortOrder> columnSortOrder(int column) const;
+    // Grouping: the group columns in order, shown in the group panel.
+    void groupByColumn(int column);
+    const QList<int> &groupColumns() const { return m_groupColumns; }
+    bool canGroupBy(int column) const;
+
+    // Footer summaries of the columns, shown in the footer under the rows.
+    void setFooterSummary(int column, GridColumn::Summary kind);
+    GridColumn::Summary footerSummary(int column) const;
+    QString footerText(int column) const;  // as the footer shows it
+    QWidget *footer() const { return m_footerWidget; }
+    QLabel *groupPanel() const { return m_groupPanelWidget; }
+    void refreshSummaries();
 
     // The column chooser: a small window that shows and hides columns.
     void setColumnChooserVisible(bool visible);
@@ -124,6 +145,14 @@ signals:
 private:
     void followRecordSet();
     int firstVisibleColumn() const;
+    void applySort();
+    void updateGroupPanel();
+
+    QList<std::pair<int, Qt::SortOrder>> m_sortColumns;
+    QList<int> m_groupColumns;
+    std::vector<GridColumn::Summary> m_summaries;
+    QWidget *m_footerWidget = nullptr;
+    QLabel *m_groupPanelWidget = nullptr;
 
     QTableView *m_view = nullptr;
     RecordSetModel *m_model = nullptr;

@@ -4,6 +4,12 @@
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/EditActions.h"
+#include "grid/DataSetSort.h"
+#include "grid/ui/GridCommands.h"
+#include "grid/ui/GridOutput.h"
+#include "grid/ui/ExportDialog.h"
+#include "grid/Summary.h"
+#include "platform/UiServices.h"
 #include "grid/ui/PopupComponent.h"
 
 #include <QActionGroup>
@@ -128,6 +134,37 @@ GridMenu::GridMenu(QWidget *parent) : QMenu(parent)
     setHandler(RecordIndicator,
                [](DataGrid *grid) { grid->setRecordIndicatorVisible(!grid->isRecordIndicatorVisible()); });
     setHandler(RestoreDefaults, [this](DataGrid *grid) { restoreDefaults(grid); });
+    setHandler(SortDatabase, GridCommands::sortDataSet);
+    setHandler(SortMemory, GridCommands::sortMemTable);
+    setHandler(Filter, GridCommands::filterDataSet);
+    setHandler(Print, GridOutput::previewGrid);
+    setHandler(ExportExcel, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Excel); });
+    setHandler(ExportHtml, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Html); });
+    setHandler(ExportXml, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Xml); });
+    setHandler(ExportText, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Text); });
+    setHandler(ExportOther, exportOther);
+    setHandler(GroupPanel, [](DataGrid *grid) { grid->setGroupPanelVisible(!grid->isGroupPanelVisible()); });
+    setHandler(MultiColumnSort, [](DataGrid *grid) { grid->setMultiColumnSort(!grid->multiColumnSort()); });
+    setHandler(FooterSummary, [](DataGrid *grid) { grid->setFooterVisible(!grid->isFooterVisible()); });
+    setHandler(LoadAllRecords, [](DataGrid *grid) {
+        // The tick as the menu opened is the grid's state (a check item flips on its own).
+        if (grid->loadAllRecords()) {
+            grid->setLoadAllRecords(false);
+            grid->setFooterVisible(false);
+        } else {
+            auto wait = ui().openWaitWindow(WaitKind::Delay);
+            wait->setText(0, QStringLiteral("正在载入数据,请稍候..."));
+            wait->repaint();
+            grid->setLoadAllRecords(true);
+        }
+        grid->update();
+    });
+    auto sortHeader = [](Qt::SortOrder order) {
+        return [order](DataGrid *grid, int column) { grid->sortByColumn(column, order, false); };
+    };
+    setHeaderHandler(SortAscending, sortHeader(Qt::AscendingOrder));
+    setHeaderHandler(SortDescending, sortHeader(Qt::DescendingOrder));
+    setHeaderHandler(GroupByColumn, [](DataGrid *grid, int column) { grid->groupByColumn(column); });
 
     connect(this, &QMenu::aboutToShow, this, &GridMenu::prepareToShow);
 }
@@ -248,8 +285,12 @@ QMenu *GridMenu::buildHeaderMenu(DataGrid *grid, int column)
     }
     handled(SortAscending, ascending);
     handled(SortDescending, descending);
+    ascending->setChecked(grid->columnSortOrder(column) == Qt::AscendingOrder);
+    descending->setChecked(grid->columnSortOrder(column) == Qt::DescendingOrder);
     menu->addSeparator();
-    handled(GroupByColumn, menu->addAction(QStringLiteral("根据该列分组")));
+    QAction *group = menu->addAction(QStringLiteral("根据该列分组"));
+    handled(GroupByColumn, group);
+    group->setEnabled(group->isEnabled() && grid->canGroupBy(column));
     connect(menu->addAction(QStringLiteral("移去该列")), &QAction::triggered, menu,
             onGrid([column](DataGrid *g) { g->setColumnVisible(column, false); }));
     QAction *chooser = menu->addAction(QStringLiteral("列选择器..."));
@@ -287,6 +328,44 @@ QMenu *GridMenu::buildHeaderMenu(DataGrid *grid, int column)
     return menu;
 }
 
+void GridMenu::popupFooterFor(DataGrid *grid, const QPoint &globalPos, int column)
+{
+    m_grid = grid;
+    QMenu *menu = buildFooterMenu(grid, column);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_footerMenu = menu;
+    menu->popup(globalPos);
+}
+
+QMenu *GridMenu::buildFooterMenu(DataGrid *grid, int column)
+{
+    using S = GridColumn::Summary;
+    auto *menu = new QMenu(grid);
+    menu->setObjectName(QStringLiteral("FooterMenu"));
+    auto *group = new QActionGroup(menu);
+    db::RecordSet *records = grid->dataSource();
+    const int field = records ? records->fieldIndex(grid->columns()[size_t(column)].fieldName) : -1;
+    const db::FieldKind kind = field >= 0 ? records->fields()[size_t(field)].kind : db::FieldKind::Unknown;
+    const std::pair<const char *, S> items[] = {{"无[None]", S::None}, {"累计值[Sum]", S::Sum},
+                                                {"最小值[Min]", S::Min}, {"最大值[Max]", S::Max},
+                                                {"计数值[Count]", S::Count}, {"平均值[Avg]", S::Avg}};
+    QPointer<DataGrid> target = grid;
+    for (const auto &[caption, summary] : items) {
+        QAction *a = menu->addAction(QString::fromUtf8(caption));
+        a->setCheckable(true);
+        a->setChecked(grid->footerSummary(column) == summary);
+        a->setEnabled(Summary::allowed(summary, kind));
+        group->addAction(a);
+        const S chosen = summary;
+        connect(a, &QAction::triggered, menu, [target, column, chosen] {
+            if (target)
+                target->setFooterSummary(column, chosen);
+        });
+    }
+    menu->addSeparator();
+    return menu;
+}
+
 void GridMenu::restoreDefaults(DataGrid *grid)
 {
     const QString file = grid->layoutFile();
@@ -299,8 +378,12 @@ void GridMenu::restoreDefaults(DataGrid *grid)
     if (!dataSet || !dataSet->isOpen() || !QFile::exists(layoutFile))
         return;
     const QString gridName = grid->objectName();
-    if (std::optional<QString> sort = LayoutFiles::defaultSort(layoutFile, gridName); sort && m_sortApplier)
-        m_sortApplier(*dataSet, *sort);
+    if (std::optional<QString> sort = LayoutFiles::defaultSort(layoutFile, gridName); sort) {
+        if (m_sortApplier)
+            m_sortApplier(*dataSet, *sort);
+        else
+            DataSetSort::apply(*dataSet, *sort);
+    }
     QStringList fields;
     for (const GridColumn &c : grid->columns())
         if (!c.fieldName.isEmpty())

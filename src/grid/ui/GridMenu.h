@@ -30,7 +30,8 @@ public:
 
     using Handler = std::function<void(DataGrid *grid)>;
     using HeaderHandler = std::function<void(DataGrid *grid, int column)>;
-    // Sets a database data set's order from a sort string ("code,name DESC").
+    // Sets a database data set's order from a sort string ("code,name DESC"); none set:
+    // DataSetSort::apply.
     using SortApplier = std::function<void(db::DataSet &dataSet, const QString &sortString)>;
 
     // The one shared menu, created on first use and freed when the program quits.
@@ -57,6 +58,10 @@ public:
     void popupFor(DataGrid *grid, const QPoint &globalPos, int headerColumn = -1);
     // The header menu of one column, built anew each time.
     QMenu *buildHeaderMenu(DataGrid *grid, int column);
+    // The footer menu of a column's footer summary (无, 累计值, 最小值, 最大值, 计数值, 平均值).
+    void popupFooterFor(DataGrid *grid, const QPoint &globalPos, int column);
+    QMenu *buildFooterMenu(DataGrid *grid, int column);
+    QMenu *footerMenu() const { return m_footerMenu; }
     // The last header menu shown, while it is open.
     QMenu *headerMenu() const { return m_headerMenu; }
 
@@ -81,4 +86,5 @@ private:
     QMenu *m_exportMenu = nullptr;
     QPointer<DataGrid> m_grid;
     QPointer<QMenu> m_headerMenu;
+    QPointer<QMenu> m_footerMenu;
 };

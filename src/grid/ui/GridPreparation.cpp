@@ -4,6 +4,7 @@
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridMenu.h"
+#include "grid/ui/PrintMenu.h"
 #include "shell/ui/WindowRegistry.h"
 
 #include <QCoreApplication>
@@ -118,4 +119,5 @@ void prepareGrids(QWidget *window)
             closing = new StoreOnClose(window);
         closing->add(grid);
     }
+    PrintMenu::attach(window);
 }

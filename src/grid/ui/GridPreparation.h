@@ -12,7 +12,8 @@ class DataGrid;
 //  - the shared grid menu when it has no menu of its own,
 //  - its layout stored into the layout file when the window closes, when the grid is
 //    destroyed and when the program quits.
-// Each grid has the section <window>_<grid> in both files.
+// Each grid has the section <window>_<grid> in both files. The window's other list-like
+// controls get the print menu (PrintMenu.h).
 
 // Registers the preparation with the main window's message hook; main() calls it once.
 void installGridPreparation();

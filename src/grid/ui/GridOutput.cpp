@@ -1,0 +1,204 @@
+#include "grid/ui/GridOutput.h"
+
+#include "core/Program.h"
+#include "grid/GridExport.h"
+#include "grid/RecordSetModel.h"
+#include "grid/ui/DataGrid.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <algorithm>
+#include <memory>
+
+namespace GridOutput {
+
+GridSource::GridSource(const DataGrid *grid) : m_grid(grid)
+{
+    std::vector<int> order;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->isColumnVisible(c))
+            order.push_back(c);
+    std::stable_sort(order.begin(), order.end(),
+                     [grid](int a, int b) { return grid->displayPosition(a) < grid->displayPosition(b); });
+    db::RecordSet *records = grid->dataSource();
+    for (int c : order) {
+        const GridColumn &column = grid->columns()[size_t(c)];
+        int field = records ? records->fieldIndex(column.fieldName) : -1;
+        m_fields.push_back(field);
+        m_masked.push_back(column.editor == GridColumn::Editor::Password);
+        m_columns.push_back({column.fieldName.isEmpty() ? column.id() : column.fieldName, column.caption,
+                             field >= 0 ? records->fields()[size_t(field)].kind : db::FieldKind::Unknown});
+    }
+}
+
+int GridSource::rowCount()
+{
+    db::RecordSet *records = m_grid->dataSource();
+    return records ? records->recordCount() : 0;
+}
+
+// A password column leaves the grid as it shows it: one "*" per character.
+QVariant GridSource::value(int row, int column)
+{
+    int field = m_fields[size_t(column)];
+    QVariant value = field >= 0 ? m_grid->dataSource()->value(row, field) : QVariant();
+    if (m_masked[size_t(column)] && !value.isNull())
+        return QString(value.toString().size(), QLatin1Char('*'));
+    return value;
+}
+
+QString GridSource::text(int row, int column)
+{
+    return RecordSetModel::displayText(value(row, column));
+}
+
+tableexport::Progress progressWindow(QWidget *parent, const QString &text)
+{
+    auto dialog = std::make_shared<QPointer<QProgressDialog>>(
+        new QProgressDialog(text, QStringLiteral("取消"), 0, 100, parent));
+    QProgressDialog *d = *dialog;
+    d->setObjectName(QStringLiteral("ProgressDialog"));
+    d->setWindowTitle(QStringLiteral("系统提示"));
+    d->setWindowModality(Qt::WindowModal);
+    d->setMinimumDuration(800);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    return [dialog](int done, int total) {
+        QProgressDialog *d = *dialog;
+        if (!d)
+            return false;
+        if (d->wasCanceled()) {
+            d->close();
+            return false;
+        }
+        d->setMaximum(std::max(total, 1));
+        d->setValue(std::min(done, std::max(total, 1)));
+        QApplication::processEvents();
+        if (d->wasCanceled()) {
+            d->close();
+            return false;
+        }
+        if (done >= total)
+            d->close();
+        return true;
+    };
+}
+
+void saveGrid(DataGrid *grid, tableexport::Format format)
+{
+    GridSource source(grid);
+    tableexport::Options options;
+    options.title = grid->window()->windowTitle();
+    GridExport::saveToFile(format, source, Program::instance().exportFolder, options,
+                           progressWindow(grid->window(), QStringLiteral("正在导出数据,请稍候...")));
+}
+
+void setUpPrinter(QPrinter &printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+}
+
+int printGrid(tableexport::Source &source, const QString &title, QPrinter &printer,
+              const tableexport::Progress &progress)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return 0;
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution()).translated(
+        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+    const double dpi = printer.resolution();
+    QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
+    painter.setFont(font);
+    const double line = painter.fontMetrics().height() * 1.4;
+    const double headerBand = 6.35 / 25.4 * dpi;  // header and footer bands
+    const int columns = int(source.columns().size());
+    const int rows = source.rowCount();
+
+    // Column widths by their contents (the first rows and the captions), fitted to the page.
+    std::vector<double> widths(size_t(columns), 0);
+    for (int c = 0; c < columns; ++c) {
+        double w = painter.fontMetrics().horizontalAdvance(source.columns()[size_t(c)].caption);
+        for (int r = 0; r < std::min(rows, 200); ++r)
+            w = std::max(w, double(painter.fontMetrics().horizontalAdvance(source.text(r, c))));
+        widths[size_t(c)] = w + line * 0.6;
+    }
+    double total = 0;
+    for (double w : widths)
+        total += w;
+    if (total > page.width())
+        for (double &w : widths)
+            w *= page.width() / total;
+
+    const double top = headerBand + line * 1.5;
+    const int perPage = std::max(1, int((page.height() - top - headerBand - line) / line));
+    const int pages = std::max(1, (rows + perPage - 1) / perPage);
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0 && !printer.newPage())
+            break;
+        QFont titleFont = font;
+        titleFont.setPointSize(12);
+        titleFont.setBold(true);
+        painter.setFont(titleFont);
+        painter.drawText(QRectF(0, 0, page.width(), headerBand + line), Qt::AlignHCenter | Qt::AlignVCenter, title);
+        painter.setFont(font);
+        double y = top;
+        auto drawRow = [&](auto cellText, bool bold) {
+            double x = 0;
+            QFont f = font;
+            f.setBold(bold);
+            painter.setFont(f);
+            for (int c = 0; c < columns; ++c) {
+                QRectF cell(x, y, widths[size_t(c)], line);
+                painter.drawRect(cell);
+                const bool number = db::isNumericKind(source.columns()[size_t(c)].kind);
+                painter.drawText(cell.adjusted(line * 0.3, 0, -line * 0.3, 0),
+                                 Qt::AlignVCenter | (number && !bold ? Qt::AlignRight : Qt::AlignLeft),
+                                 painter.fontMetrics().elidedText(cellText(c), Qt::ElideRight,
+                                                                  int(widths[size_t(c)] - line * 0.6)));
+                x += widths[size_t(c)];
+            }
+            y += line;
+        };
+        drawRow([&](int c) { return source.columns()[size_t(c)].caption; }, true);
+        for (int r = p * perPage; r < std::min(rows, (p + 1) * perPage); ++r) {
+            if (progress && r % 256 == 0 && !progress(r, rows)) {
+                painter.end();
+                return 0;
+            }
+            drawRow([&](int c) { return source.text(r, c); }, false);
+        }
+        painter.setFont(font);
+        painter.drawText(QRectF(0, page.height() - headerBand, page.width(), headerBand),
+                         Qt::AlignHCenter | Qt::AlignVCenter,
+                         QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(pages));
+    }
+    painter.end();
+    if (progress)
+        progress(rows, rows);
+    return pages;
+}
+
+void previewGrid(DataGrid *grid)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer);
+    QPrintPreviewDialog preview(&printer, grid->window());
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    preview.setWindowTitle(QStringLiteral("打印预览"));
+    QPointer<DataGrid> target = grid;
+    const QString title = grid->window()->windowTitle();
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [target, title](QPrinter *p) {
+        if (!target)
+            return;
+        GridSource source(target);
+        printGrid(source, title, *p, progressWindow(target->window(), QStringLiteral("正在准备打印,请稍候...")));
+    });
+    preview.exec();
+}
+
+}  // namespace GridOutput

@@ -1,0 +1,618 @@
+#include "platform/TableExport.h"
+
+#include "platform/Gbk.h"
+#include "platform/XlsWriter.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QSaveFile>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+namespace tableexport {
+
+namespace {
+
+constexpr int kProgressStep = 256;
+
+bool isNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// Writes rows through a device, reporting progress; false once cancelled.
+class Writer {
+public:
+    Writer(Source &source, QIODevice &out, const Options &options, const Progress &progress)
+        : source(source), out(out), options(options), progress(progress), columns(source.columns())
+    {
+    }
+    virtual ~Writer() = default;
+
+    bool run()
+    {
+        const int total = source.rowCount();
+        begin();
+        for (int row = 0; row < total; ++row) {
+            if (row % kProgressStep == 0 && progress && !progress(row, total))
+                return false;
+            record(row);
+        }
+        end();
+        if (progress && !progress(total, total))
+            return false;
+        return true;
+    }
+
+protected:
+    virtual void begin() {}
+    virtual void record(int row) = 0;
+    virtual void end() {}
+
+    QString text(int row, int column)
+    {
+        if (options.formats)
+            return options.formats->format(source.value(row, column), columns[size_t(column)].kind);
+        return source.text(row, column);
+    }
+    QByteArray encode(const QString &text) const
+    {
+        if (!options.gbk)
+            return text.toUtf8();
+        if (std::optional<QByteArray> bytes = gbk::tryEncode(text))
+            return *bytes;
+        // Characters without a GBK form become "?".
+        QByteArray bytes;
+        for (int i = 0; i < text.size(); ++i) {
+            const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            std::optional<QByteArray> one = gbk::tryEncode(text.mid(i, n));
+            bytes += one ? *one : QByteArray("?");
+            i += n - 1;
+        }
+        return bytes;
+    }
+    void put(const QByteArray &bytes)
+    {
+        if (out.write(bytes) != bytes.size())
+            throw Error(out.errorString());
+    }
+
+    Source &source;
+    QIODevice &out;
+    const Options &options;
+    const Progress &progress;
+    const std::vector<Column> &columns;
+};
+
+class TextWriter : public Writer {
+public:
+    using Writer::Writer;
+
+protected:
+    void begin() override
+    {
+        if (!options.header)
+            return;
+        QStringList captions;
+        for (const Column &c : columns)
+            captions.append(c.caption);
+        put(encode(captions.join(QLatin1Char('\t')) + QStringLiteral("\r\n")));
+    }
+    void record(int row) override
+    {
+        QString line;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            if (c > 0)
+                line += QLatin1Char('\t');
+            line += text(row, c);
+        }
+        put(encode(line + QStringLiteral("\r\n")));
+    }
+};
+
+class CsvWriter : public Writer {
+public:
+    using Writer::Writer;
+
+    static QString field(const QString &text)
+    {
+        if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r'))
+            && !text.contains(QLatin1Char('\n')))
+            return text;
+        return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    }
+
+protected:
+    void begin() override
+    {
+        QStringList captions;
+        for (const Column &c : columns)
+            captions.append(field(c.caption));
+        put(encode(captions.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
+    }
+    void record(int row) override
+    {
+        QStringList values;
+        for (int c = 0; c < int(columns.size()); ++c)
+            values.append(field(text(row, c)));
+        put(encode(values.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
+    }
+};
+
+class HtmlWriter : public Writer {
+public:
+    using Writer::Writer;
+
+protected:
+    void begin() override
+    {
+        QString head = QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>")
+                     + options.title.toHtmlEscaped()
+                     + QStringLiteral("</title>\r\n</head>\r\n<body>\r\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>");
+        for (const Column &c : columns)
+            head += QStringLiteral("<th>") + c.caption.toHtmlEscaped() + QStringLiteral("</th>");
+        put((head + QStringLiteral("</tr>\r\n")).toUtf8());
+    }
+    void record(int row) override
+    {
+        QString line = QStringLiteral("<tr>");
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const bool number = db::isNumericKind(columns[size_t(c)].kind);
+            line += number ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+            line += text(row, c).toHtmlEscaped() + QStringLiteral("</td>");
+        }
+        put((line + QStringLiteral("</tr>\r\n")).toUtf8());
+    }
+    void end() override { put(QByteArrayLiteral("</table>\r\n</body>\r\n</html>\r\n")); }
+};
+
+QString typeName(db::FieldKind kind)
+{
+    using K = db::FieldKind;
+    if (db::isIntegerKind(kind))
+        return QStringLiteral("integer");
+    switch (kind) {
+    case K::Float:
+    case K::Bcd: return QStringLiteral("number");
+    case K::Currency: return QStringLiteral("currency");
+    case K::DateTime: return QStringLiteral("datetime");
+    case K::Date: return QStringLiteral("date");
+    case K::Time: return QStringLiteral("time");
+    case K::Boolean: return QStringLiteral("boolean");
+    case K::Blob:
+    case K::Bytes: return QStringLiteral("binary");
+    default: return QStringLiteral("text");
+    }
+}
+
+class XmlWriter : public Writer {
+public:
+    XmlWriter(Source &source, QIODevice &out, const Options &options, const Progress &progress)
+        : Writer(source, out, options, progress), xml(&out)
+    {
+        xml.setAutoFormatting(true);
+    }
+
+protected:
+    void begin() override
+    {
+        xml.writeStartDocument();
+        xml.writeStartElement(QStringLiteral("table"));
+        xml.writeAttribute(QStringLiteral("name"), options.title);
+        xml.writeStartElement(QStringLiteral("columns"));
+        for (const Column &c : columns) {
+            xml.writeEmptyElement(QStringLiteral("column"));
+            xml.writeAttribute(QStringLiteral("name"), c.name);
+            xml.writeAttribute(QStringLiteral("caption"), c.caption);
+            xml.writeAttribute(QStringLiteral("type"), typeName(c.kind));
+        }
+        xml.writeEndElement();
+        check();
+    }
+    void record(int row) override
+    {
+        xml.writeStartElement(QStringLiteral("record"));
+        for (int c = 0; c < int(columns.size()); ++c) {
+            if (isNull(source.value(row, c))) {
+                xml.writeEmptyElement(QStringLiteral("field"));
+                xml.writeAttribute(QStringLiteral("name"), columns[size_t(c)].name);
+                xml.writeAttribute(QStringLiteral("null"), QStringLiteral("true"));
+                continue;
+            }
+            xml.writeStartElement(QStringLiteral("field"));
+            xml.writeAttribute(QStringLiteral("name"), columns[size_t(c)].name);
+            xml.writeCharacters(text(row, c));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+        check();
+    }
+    void end() override
+    {
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        check();
+    }
+
+private:
+    void check()
+    {
+        if (xml.hasError())
+            throw Error(out.errorString());
+    }
+    QXmlStreamWriter xml;
+};
+
+class SqlWriter : public Writer {
+public:
+    using Writer::Writer;
+
+    static QString name(const QString &text)
+    {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (plain.match(text).hasMatch())
+            return text;
+        return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    }
+    static QString literal(const QString &text)
+    {
+        return QLatin1Char('\'') + QString(text).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+
+protected:
+    void begin() override
+    {
+        QStringList names;
+        for (const Column &c : columns)
+            names.append(name(c.name));
+        m_prefix = QStringLiteral("INSERT INTO ") + name(options.title.isEmpty() ? QStringLiteral("data") : options.title)
+                 + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    }
+    void record(int row) override
+    {
+        QStringList values;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const QVariant value = source.value(row, c);
+            const db::FieldKind kind = columns[size_t(c)].kind;
+            if (isNull(value))
+                values.append(QStringLiteral("NULL"));
+            else if (kind == db::FieldKind::Boolean)
+                values.append(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+            else if (value.metaType() == QMetaType::fromType<db::Currency>())
+                values.append(value.value<db::Currency>().toString());
+            else if (db::isNumericKind(kind))
+                values.append(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17)
+                                                                  : value.toString());
+            else if (value.typeId() == QMetaType::QDateTime)
+                values.append(literal(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            else if (value.typeId() == QMetaType::QDate)
+                values.append(literal(value.toDate().toString(QStringLiteral("yyyy-MM-dd"))));
+            else if (value.typeId() == QMetaType::QTime)
+                values.append(literal(value.toTime().toString(QStringLiteral("HH:mm:ss"))));
+            else if (value.typeId() == QMetaType::QByteArray)
+                values.append(QStringLiteral("NULL"));
+            else
+                values.append(literal(value.toString()));
+        }
+        put(encode(m_prefix + values.join(QStringLiteral(", ")) + QStringLiteral(");\r\n")));
+    }
+
+private:
+    QString m_prefix;
+};
+
+// dBase III: C (text), N (numbers), D (dates), L (booleans). Date-times and times are
+// kept whole as text. Field names are cut to ten ASCII characters and made unique.
+class DbfWriter : public Writer {
+public:
+    using Writer::Writer;
+
+protected:
+    struct DbfField {
+        QByteArray name;
+        char type = 'C';
+        int width = 1;
+        int decimals = 0;
+    };
+
+    void begin() override
+    {
+        const int total = source.rowCount();
+        QList<QByteArray> used;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const Column &column = columns[c];
+            DbfField f;
+            QByteArray name = column.name.toUpper().toLatin1();
+            static const QRegularExpression plain(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+            if (!plain.match(QString::fromLatin1(name)).hasMatch() || column.name.toUpper() != QString::fromLatin1(name))
+                name = "FIELD" + QByteArray::number(int(c) + 1);
+            name = name.left(10);
+            for (int n = 1; used.contains(name); ++n)
+                name = name.left(10 - QByteArray::number(n).size() - 1) + '_' + QByteArray::number(n);
+            used.append(name);
+            f.name = name;
+            using K = db::FieldKind;
+            if (db::isIntegerKind(column.kind)) {
+                f.type = 'N';
+                f.width = column.kind == K::LargeInt ? 20 : 11;
+            } else if (column.kind == K::Float || column.kind == K::Bcd || column.kind == K::Currency) {
+                f.type = 'N';
+                f.width = 20;
+                f.decimals = 4;
+            } else if (column.kind == K::Date) {
+                f.type = 'D';
+                f.width = 8;
+            } else if (column.kind == K::Boolean) {
+                f.type = 'L';
+                f.width = 1;
+            } else {
+                f.type = 'C';
+                int width = 1;
+                for (int row = 0; row < total; ++row)
+                    width = std::max(width, int(encode(cText(row, int(c))).size()));
+                f.width = std::min(width, 254);
+            }
+            m_fields.push_back(f);
+        }
+        const int headerSize = 32 + 32 * int(m_fields.size()) + 1;
+        int recordSize = 1;
+        for (const DbfField &f : m_fields)
+            recordSize += f.width;
+        QByteArray header(32, '\0');
+        const QDate today = QDate::currentDate();
+        header[0] = 0x03;
+        header[1] = char(today.year() - 1900);
+        header[2] = char(today.month());
+        header[3] = char(today.day());
+        putLe(header, 4, quint32(total), 4);
+        putLe(header, 8, quint32(headerSize), 2);
+        putLe(header, 10, quint32(recordSize), 2);
+        header[29] = options.gbk ? char(0x7A) : char(0);  // code page 936
+        for (const DbfField &f : m_fields) {
+            QByteArray d(32, '\0');
+            for (int i = 0; i < f.name.size(); ++i)
+                d[i] = f.name[i];
+            d[11] = f.type;
+            d[16] = char(f.width);
+            d[17] = char(f.decimals);
+            header += d;
+        }
+        header += char(0x0D);
+        put(header);
+    }
+    void record(int row) override
+    {
+        QByteArray rec(1, ' ');
+        for (size_t c = 0; c < m_fields.size(); ++c) {
+            const DbfField &f = m_fields[c];
+            const QVariant value = source.value(row, int(c));
+            QByteArray cell;
+            if (isNull(value)) {
+                cell = QByteArray(f.width, ' ');
+                if (f.type == 'L')
+                    cell = "?";
+            } else if (f.type == 'N') {
+                double number = value.metaType() == QMetaType::fromType<db::Currency>()
+                                    ? value.value<db::Currency>().toDouble()
+                                    : value.toDouble();
+                cell = f.decimals ? QByteArray::number(number, 'f', f.decimals)
+                                  : QByteArray::number(value.toLongLong());
+                if (cell.size() > f.width)
+                    cell = QByteArray(f.width, '*');
+                cell = QByteArray(f.width - cell.size(), ' ') + cell;
+            } else if (f.type == 'D') {
+                cell = value.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            } else if (f.type == 'L') {
+                cell = value.toBool() ? "T" : "F";
+            } else {
+                cell = encode(cText(row, int(c)));
+                cell = cutTo(cell, f.width);
+                cell += QByteArray(f.width - cell.size(), ' ');
+            }
+            rec += cell;
+        }
+        put(rec);
+    }
+    void end() override { put(QByteArray(1, char(0x1A))); }
+
+private:
+    QString cText(int row, int column)
+    {
+        const QVariant value = source.value(row, column);
+        if (isNull(value))
+            return {};
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (value.typeId() == QMetaType::QTime)
+            return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return text(row, column);
+    }
+    // Cuts to a width without splitting a double-byte character.
+    QByteArray cutTo(const QByteArray &bytes, int width) const
+    {
+        if (bytes.size() <= width)
+            return bytes;
+        if (!options.gbk)
+            return QString::fromUtf8(bytes.left(width)).toUtf8().left(width);  // may drop a partial character
+        int i = 0;
+        while (i < width) {
+            int step = (uchar(bytes[i]) >= 0x81 && i + 1 < bytes.size()) ? 2 : 1;
+            if (i + step > width)
+                break;
+            i += step;
+        }
+        return bytes.left(i);
+    }
+    static void putLe(QByteArray &bytes, int at, quint32 value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    }
+    std::vector<DbfField> m_fields;
+};
+
+class ExcelWriter : public Writer {
+public:
+    using Writer::Writer;
+
+protected:
+    void begin() override
+    {
+        if (source.rowCount() + 1 > XlsWriter::MaxRows)
+            throw Error(QStringLiteral("Excel文件最多只能保存%1行数据，当前有%2行。")
+                            .arg(XlsWriter::MaxRows - 1)
+                            .arg(source.rowCount()));
+        QVariantList captions;
+        for (const Column &c : columns)
+            captions.append(c.caption);
+        m_xls.addSheet(options.title.isEmpty() ? QStringLiteral("Sheet1") : sheetName(options.title));
+        m_xls.addRow(captions);
+    }
+    void record(int row) override
+    {
+        QVariantList cells;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            QVariant value = source.value(row, c);
+            if (options.formats)
+                cells.append(isNull(value) ? QVariant() : QVariant(text(row, c)));
+            else if (value.metaType() == QMetaType::fromType<db::Currency>())
+                cells.append(value.value<db::Currency>().toDouble());
+            else if (value.typeId() == QMetaType::QByteArray)
+                cells.append(QVariant());
+            else
+                cells.append(value);
+        }
+        m_xls.addRow(cells);
+    }
+    void end() override { put(m_xls.toBytes()); }
+
+private:
+    static QString sheetName(QString name)
+    {
+        static const QRegularExpression bad(QStringLiteral("[:\\\\/?*\\[\\]]"));
+        name.replace(bad, QStringLiteral("_"));
+        return name.left(XlsWriter::MaxSheetNameLength);
+    }
+    XlsWriter m_xls;
+};
+
+bool writeTo(Format format, Source &source, QIODevice &out, const Options &options, const Progress &progress)
+{
+    switch (format) {
+    case Format::Excel: return ExcelWriter(source, out, options, progress).run();
+    case Format::Html: return HtmlWriter(source, out, options, progress).run();
+    case Format::Xml: return XmlWriter(source, out, options, progress).run();
+    case Format::Text: return TextWriter(source, out, options, progress).run();
+    case Format::Csv: return CsvWriter(source, out, options, progress).run();
+    case Format::Sql: return SqlWriter(source, out, options, progress).run();
+    case Format::Dbf: return DbfWriter(source, out, options, progress).run();
+    }
+    return false;
+}
+
+}  // namespace
+
+QString formatNumber(double value, const QString &pattern)
+{
+    // The pattern's number part: the run of # 0 , . ; the rest is literal.
+    static const QRegularExpression numberPart(QStringLiteral("[#0][#0,]*(\\.[#0]+)?|\\.[#0]+"));
+    QRegularExpressionMatch m = numberPart.match(pattern);
+    if (!m.hasMatch())
+        return pattern;
+    const QString number = m.captured(0);
+    const int dot = number.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(number.size() - dot - 1);
+    const QString whole = dot < 0 ? number : number.left(dot);
+    const bool grouping = whole.contains(QLatin1Char(','));
+    const int minDigits = int(whole.count(QLatin1Char('0')));
+    QString digits = QString::number(std::fabs(value), 'f', decimals);
+    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
+    const QString fraction = decimals ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    if (intPart == QLatin1String("0") && minDigits == 0)
+        intPart.clear();
+    while (intPart.size() < minDigits)
+        intPart.prepend(QLatin1Char('0'));
+    if (grouping)
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char(','));
+    QString text = intPart + (decimals ? QLatin1Char('.') + fraction : QString());
+    const bool negative = value < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return pattern.left(m.capturedStart()) + (negative ? QStringLiteral("-") : QString()) + text
+         + pattern.mid(m.capturedEnd());
+}
+
+QString Formats::format(const QVariant &value, db::FieldKind kind) const
+{
+    if (isNull(value))
+        return nullText;
+    using K = db::FieldKind;
+    if (value.metaType() == QMetaType::fromType<db::Currency>())
+        return formatNumber(value.value<db::Currency>().toDouble(), currency);
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? trueText : falseText;
+    case QMetaType::QDateTime: return value.toDateTime().toString(dateTime);
+    case QMetaType::QDate: return value.toDate().toString(date);
+    case QMetaType::QTime: return value.toTime().toString(time);
+    case QMetaType::QByteArray: return QStringLiteral("(BLOB)");
+    default: break;
+    }
+    if (kind == K::Currency)
+        return formatNumber(value.toDouble(), currency);
+    if (db::isIntegerKind(kind))
+        return formatNumber(value.toDouble(), integer);
+    if (kind == K::Float || kind == K::Bcd)
+        return formatNumber(value.toDouble(), floating);
+    return value.toString();
+}
+
+bool write(Format format, Source &source, const QString &path, const Options &options, const Progress &progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(file.errorString());
+    bool done = false;
+    try {
+        done = writeTo(format, source, file, options, progress);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!done) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        throw Error(file.errorString());
+    return true;
+}
+
+QByteArray bytes(Format format, Source &source, const Options &options, const Progress &progress)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeTo(format, source, buffer, options, progress);
+    return buffer.data();
+}
+
+RecordSetSource::RecordSetSource(const db::RecordSet &records) : m_records(records)
+{
+    for (const db::Field &f : records.fields())
+        m_columns.push_back({f.name, f.name, f.kind});
+}
+
+QString RecordSetSource::text(int row, int column)
+{
+    const QVariant value = m_records.value(row, column);
+    if (isNull(value))
+        return {};
+    if (value.metaType() == QMetaType::fromType<db::Currency>())
+        return value.value<db::Currency>().toString();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return value.toString();
+}
+
+}  // namespace tableexport
