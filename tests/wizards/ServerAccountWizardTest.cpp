@@ -483,8 +483,12 @@ TEST_F(ServerWizard, NamesWithBlanksAndQuotesWorkOrFailWithThePageMessage)
             closeAfter(w);
             toPage4(w, n);
             EXPECT_EQ(wizard->currentPage(), c.page) << ui.lastMessage().toStdString();
-            if (c.page != 4) {
+            if (c.page == 2) {
                 EXPECT_EQ(ui.lastMessage(), c.message);
+                return;
+            }
+            if (c.page == 3) {  // the login's message is followed by the reason
+                EXPECT_TRUE(ui.lastMessage().startsWith(c.message + "\r")) << ui.lastMessage().toStdString();
                 return;
             }
             click(w, "Button_down");
