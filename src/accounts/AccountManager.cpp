@@ -1,5 +1,6 @@
 #include "accounts/AccountManager.h"
 
+#include "accounts/AccountBackup.h"
 #include "accounts/AccountClearing.h"
 #include "core/FileUtils.h"
 #include "operators/Login.h"
@@ -238,6 +239,18 @@ bool AccountManager::createAccessAccount(const QString &name)
     m_table.append(row);
     m_settings.writeAccessRegistration(m_table.current().name, file);
     m_settings.writeNameList(m_table.names(), defaultBefore);
+    return true;
+}
+
+bool AccountManager::backupAccount()
+{
+    if (m_table.isEmpty())
+        return false;
+    AccountRecord row = m_table.current();
+    if (!::backupAccount(row, m_workspace))
+        return false;
+    m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
+    m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);
     return true;
 }
 

@@ -52,6 +52,10 @@ public:
     // The Access branch: a copy of the template registered under name.
     bool createAccessAccount(const QString &name);
 
+    // "备份" of the selected account; a recorded backup shows in its row at once. True
+    // when a backup was recorded. Compaction and copy failures are thrown as Error.
+    bool backupAccount();
+
     // "清理" and "压缩" on the selected account.
     bool clearAccount();
     bool compactAccount();

@@ -42,6 +42,47 @@ std::optional<InputProblem> checkPage(int page, const AccountInitInput &in)
     return std::nullopt;
 }
 
+std::optional<InputProblem> checkAllPages(const AccountInitInput &in)
+{
+    // The longest text each box of the wizard takes, with the box's label.
+    const struct {
+        const QString &value;
+        int maxLength;
+        const char *control;
+        const char *label;
+    } boxes[] = {
+        {in.name, 60, "dxEdit_Name", "名称"},
+        {in.shortName, 20, "dxEdit_Short", "简称"},
+        {in.address, 60, "dxEdit_Addr", "地址"},
+        {in.telephone, 20, "dxEdit_LxTele", "电话"},
+        {in.fax, 20, "dxEdit_LxFax", "传真"},
+        {in.postCode, 6, "dxEdit_Post", "邮编"},
+        {in.bankName, 40, "dxEdit_BankName", "开户行"},
+        {in.bankNo, 30, "dxEdit_BankNo", "帐号"},
+        {in.id, 8, "dxEdit_ID", "编号"},
+        {in.userName, 10, "dxEdit_UserName", "操作员编号"},
+        {in.password, 10, "dxEdit_Password", "操作员口令"},
+        {in.password1, 10, "dxEdit_Password1", "重输入口令"},
+        {in.fullName, 20, "dxEdit_FullName", "操作员全名"},
+        {in.storage, 20, "dxEdit_Storage", "仓库名称"},
+        {in.area, 20, "dxEdit_Area", "片区名称"},
+    };
+    for (const auto &box : boxes) {
+        if (box.value.size() > box.maxLength)
+            return InputProblem{QStringLiteral("%1最多 %2 个字符!").arg(QString::fromUtf8(box.label)).arg(box.maxLength),
+                                QString::fromLatin1(box.control)};
+    }
+    if (in.firstDay < 1 || in.firstDay > 31)
+        return InputProblem{QStringLiteral("财务月的起始日须在 1 到 31 之间!"), QStringLiteral("SpinEdit_day1")};
+    if (in.lastDay < 1 || in.lastDay > 31)
+        return InputProblem{QStringLiteral("财务月的截止日须在 1 到 31 之间!"), QStringLiteral("SpinEdit_day2")};
+    for (int page = 1; page <= 7; ++page) {
+        if (auto problem = checkPage(page, in))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 std::array<FinancePeriod, 12> financePeriods(int firstDay, int lastDay, bool acrossYears)
 {
     const bool calendarMonths = firstDay == 1 && lastDay == 31;

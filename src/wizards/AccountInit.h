@@ -35,6 +35,10 @@ struct InputProblem {
 // The checks made when "下一步" leaves page 1..7, in their order; nullopt when the page passes.
 std::optional<InputProblem> checkPage(int page, const AccountInitInput &input);
 
+// Every page's check in page order, for an input that no window typed in (the command
+// line): first the lengths the wizard's boxes allow, then the checks of the pages.
+std::optional<InputProblem> checkAllPages(const AccountInitInput &input);
+
 // One row of info_finance_section; the yw_ and cw_ columns receive the same values.
 struct FinancePeriod {
     int month;

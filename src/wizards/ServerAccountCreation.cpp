@@ -245,6 +245,16 @@ bool ServerAccountCreation::createSchema(const GaugeFactory &openGauge)
     return true;
 }
 
+bool ServerAccountCreation::runAllPages(const GaugeFactory &openGauge, const GaugeFactory &openProgress)
+{
+    if (!connectAsAdministrator() || !createDatabase().done || !createDeviceAndOwner().done
+        || !createSchema(openGauge))
+        return false;
+    if (input.templateFile.isEmpty())
+        input.templateFile = templatePathSetting();
+    return fillInitialData(openProgress).done;
+}
+
 QString ServerAccountCreation::templatePathSetting()
 {
     return SettingsFile::ofProgram().templatePath();

@@ -83,6 +83,11 @@ public:
     // rows and the counter text on level 1). A failure to open the template is thrown.
     PageOutcome fillInitialData(const GaugeFactory &openProgress);
 
+    // Pages 1 to 5 one after the other, for a run without the window (the command line):
+    // stops at the first page that stops, after its message. The template is the one of
+    // the settings file unless input names one. Failures the pages throw are thrown.
+    bool runAllPages(const GaugeFactory &openGauge, const GaugeFactory &openProgress);
+
     // The workbook's script names, read on page 4 and used as the tables of page 5.
     const QStringList &tables() const { return m_tables; }
     // The template box's text when page 5 is shown: TemplatePath of the settings file.

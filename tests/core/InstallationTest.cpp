@@ -134,11 +134,12 @@ TEST(Installation, MakesTheTreeAndItsDatabases)
 
     const QStringList expected = {
         "backup", "console", "console/Lantuo.gif", "console/Placement", "console/ReportPath.ini",
-        "console/SQL.XLS", "console/console", "console/console.mdb", "console/template.mdb",
+        "console/SQL.XLS", "console/console", "console/console-admin", "console/console.mdb", "console/template.mdb",
         "database", "database/sample.mdb", "export", "import", "report", "system", "system/template.mdb",
     };
     EXPECT_EQ(tree(root), expected);  // no ltSystem.Ini, no console.conf, nothing left over
     EXPECT_TRUE(QFileInfo(root + "/console/console").isExecutable());
+    EXPECT_TRUE(QFileInfo(root + "/console/console-admin").isExecutable());
 
     {
         auto console = openFile(root + "/console/console.mdb");

@@ -1,6 +1,5 @@
 #include "accounts/ui/Tw_AccountManage.h"
 
-#include "accounts/AccountBackup.h"
 #include "accounts/AccountImport.h"
 #include "accounts/ui/AccountConfigDialog.h"
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
@@ -220,15 +219,7 @@ void Tw_AccountManage::testAccount()
 
 void Tw_AccountManage::backupAccount()
 {
-    runLong([this] {
-        if (m_table.isEmpty())
-            return;
-        AccountRecord row = m_table.current();
-        if (::backupAccount(row, m_workspace)) {
-            m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
-            m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);
-        }
-    });
+    runLong([this] { m_manager.backupAccount(); });
 }
 
 void Tw_AccountManage::compactAccount()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One run of console-admin as its command line asks for it.
+struct AdminRequest {
+    QString command;
+    QStringList arguments;  // the command's positional arguments (NAME, FILE)
+    QString operatorCode;
+    bool yes = false;
+    bool json = false;
+    bool all = false;
+    QString to;
+    int keep = 0;  // 0: keep every dated backup
+    QString against;
+    QString from;
+    QString server, admin, database, owner, device, deviceFile;
+    QStringList sheets;
+
+    // The commands that change or drop an account's data, which need --yes when no
+    // person answers at a terminal.
+    bool isDestructive() const;
+    // Every command's name, in the order --help lists them.
+    static const QStringList &commands();
+};
+
+// What parsing the command line gives: a request, or text to print and the exit status
+// (help: 0 on standard output; wrong usage: 2 on standard error).
+struct ParseResult {
+    std::optional<AdminRequest> request;
+    QString text;
+    int exitStatus = 0;
+};
+
+ParseResult parseAdminCommandLine(const QStringList &arguments);

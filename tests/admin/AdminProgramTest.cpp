@@ -1,0 +1,475 @@
+// console-admin driven as a process, as a timer or a script runs it, on installations
+// made by scripts/make-installation and on the private PostgreSQL server.
+
+#include "platform/ConnectionString.h"
+#include "platform/Db.h"
+#include "platform/IniFile.h"
+#include "platform/PgServer.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Key = QStringLiteral("quivermantle");
+const QString Demo = QStringLiteral("演示帐套");
+const QString Operator = QStringLiteral("ADMIN");
+const QString Password = QStringLiteral("SECRET1");
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QString all() const { return out + "\n" + err; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Outcome &run)
+{
+    return os << "exit " << run.exitCode << "\nstdout:\n" << run.out.toStdString() << "\nstderr:\n" << run.err.toStdString();
+}
+
+Outcome runProcess(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("CONSOLE_ACCESS_PASSWORD");
+    env.remove("CONSOLE_OPERATOR_PASSWORD");
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {-1, {}, process.errorString()};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(600000))
+        return {-1, {}, "did not finish"};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QList<QJsonObject> jsonLines(const QString &out)
+{
+    QList<QJsonObject> objects;
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+QJsonObject byName(const QList<QJsonObject> &objects, const QString &name)
+{
+    for (const QJsonObject &o : objects) {
+        if (o.value("name").toString() == name)
+            return o;
+    }
+    return {};
+}
+
+qint64 count(db::Connection &connection, const QString &table)
+{
+    auto cursor = connection.query("select count(*) from " + table);
+    return cursor->next() ? cursor->value(0).toLongLong() : -1;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class AdminProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.file("inst");
+        const Outcome made = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-installation"),
+                                    {root, "--operator", Operator, "--password", Password, "--build", CONSOLE_BINARY_DIR});
+        ASSERT_EQ(made.exitCode, 0) << made;
+        program = root + "/console/console-admin";
+        ASSERT_TRUE(QFileInfo(program).isExecutable());
+    }
+
+    // console-admin with the operator's password as the first line of standard input.
+    Outcome admin(const QStringList &arguments, const QString &moreInput = QString())
+    {
+        return adminAs(Password, arguments, moreInput);
+    }
+    Outcome adminAs(const QString &password, const QStringList &arguments, const QString &moreInput = QString())
+    {
+        return runProcess(program, arguments + QStringList{"--operator", Operator},
+                          (password + "\n" + moreInput).toUtf8());
+    }
+
+    QString settingsPath() const { return root + "/console/ltSystem.Ini"; }
+    QString setting(const QString &section, const QString &key) const
+    {
+        return IniFile(settingsPath()).readString(section, key);
+    }
+    QString sample() const { return root + "/database/sample.mdb"; }
+
+    // A second Access account made from the template by new-access.
+    void newAccess(const QString &name, const QString &file)
+    {
+        const Outcome made = admin({"new-access", name, file});
+        ASSERT_EQ(made.exitCode, 0) << made;
+    }
+
+    TempDir dir;
+    QString root;
+    QString program;
+};
+
+TEST_F(AdminProgram, UsageHelpAndAuthenticationGiveTheirExitStatus)
+{
+    const Outcome help = runProcess(program, {"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help;
+    EXPECT_TRUE(help.out.contains("backup NAME | --all")) << help;
+    const Outcome commandHelp = runProcess(program, {"backup", "--help"});
+    EXPECT_EQ(commandHelp.exitCode, 0) << commandHelp;
+    EXPECT_TRUE(commandHelp.out.contains("--keep")) << commandHelp;
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } usage[] = {
+        {{}, 2},
+        {{"frobnicate", "--operator", "ADMIN"}, 2},
+        {{"list"}, 2},                                         // no operator
+        {{"test", "--operator", "ADMIN"}, 2},                  // neither NAME nor --all
+        {{"test", Demo, "--all", "--operator", "ADMIN"}, 2},   // both
+        {{"backup", "--all", "--to", "x.bck", "--operator", "ADMIN"}, 2},
+        {{"backup", "--all", "--keep", "0", "--operator", "ADMIN"}, 2},
+        {{"init", Demo, "--operator", "ADMIN"}, 2},            // no --from
+        {{"new-server", "X", "--server", "h", "--operator", "ADMIN"}, 2},
+    };
+    for (const auto &u : usage) {
+        const Outcome run = runProcess(program, u.arguments, (Password + "\n").toUtf8());
+        EXPECT_EQ(run.exitCode, u.exitCode) << u.arguments.join(' ').toStdString() << "\n" << run;
+        EXPECT_TRUE(run.out.isEmpty()) << run;
+    }
+
+    // A wrong password and an unknown operator: the login's own message, status 3.
+    const Outcome wrong = adminAs("WRONG", {"list"});
+    EXPECT_EQ(wrong.exitCode, 3) << wrong;
+    EXPECT_TRUE(wrong.err.contains("请输入正确的操作员密码!")) << wrong;
+    EXPECT_TRUE(wrong.out.isEmpty()) << wrong;
+    const Outcome nobody = runProcess(program, {"list", "--operator", "NOBODY"}, (Password + "\n").toUtf8());
+    EXPECT_EQ(nobody.exitCode, 3) << nobody;
+    // The password is typed in upper case only, as in the login window.
+    EXPECT_EQ(adminAs(Password.toLower(), {"list"}).exitCode, 0);
+
+    // An installation without its console database cannot be read.
+    QFile::rename(root + "/console/console.mdb", root + "/console/console.mdb.away");
+    const Outcome noConsole = admin({"list"});
+    EXPECT_EQ(noConsole.exitCode, 4) << noConsole;
+    EXPECT_TRUE(noConsole.err.contains("console.mdb")) << noConsole;
+}
+
+TEST_F(AdminProgram, DestructiveCommandsNeedYesWhenNoOneIsAtTheTerminal)
+{
+    const QByteArray before = fileHash(sample());
+    for (const QStringList &arguments : {QStringList{"clear", Demo}, QStringList{"compact", Demo},
+                                         QStringList{"import", Demo, "--from", root + "/system/template.mdb"}}) {
+        const Outcome run = admin(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run;
+        EXPECT_TRUE(run.err.contains("--yes")) << run;
+    }
+    EXPECT_EQ(fileHash(sample()), before) << "the account is untouched";
+
+    // With --yes the clearing runs after the operator password confirmation.
+    const Outcome cleared = admin({"clear", Demo, "--yes"});
+    EXPECT_EQ(cleared.exitCode, 0) << cleared;
+    EXPECT_TRUE(cleared.err.contains("业务数据初始化成功!")) << cleared;
+    db::Connection account(connstr::accessClosed(sample(), Key));
+    account.open();
+    EXPECT_EQ(count(account, "m_mxk"), 0);
+}
+
+TEST_F(AdminProgram, AccessAccountIsListedTestedBackedUpAndVerified)
+{
+    const Outcome list = admin({"list", "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list;
+    const QList<QJsonObject> accounts = jsonLines(list.out);
+    ASSERT_EQ(accounts.size(), 1) << list;
+    EXPECT_EQ(accounts[0].value("name").toString(), Demo);
+    EXPECT_EQ(accounts[0].value("kind").toString(), "Microsoft Access");
+    EXPECT_EQ(accounts[0].value("database").toString(), sample());
+
+    const Outcome test = admin({"test", Demo});
+    EXPECT_EQ(test.exitCode, 0) << test;
+    EXPECT_TRUE(test.out.startsWith(Demo + "\ttest\t成功\t就绪 已初始化")) << test;
+
+    // The account manager's backup to the proposed file, verified and recorded.
+    const Outcome backup = admin({"backup", Demo, "--json"});
+    ASSERT_EQ(backup.exitCode, 0) << backup;
+    const QJsonObject result = jsonLines(backup.out).value(0);
+    const QString file = root + "/backup/sample.bck";
+    EXPECT_EQ(result.value("file").toString(), file);
+    EXPECT_TRUE(result.value("ok").toBool());
+    EXPECT_GT(result.value("rows").toInteger(), 0);
+    EXPECT_EQ(setting(Demo, "BackupFilePath"), file);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                    .match(setting(Demo, "LastBackupTime"))
+                    .hasMatch());
+    const Outcome listed = admin({"list"});
+    EXPECT_TRUE(listed.out.contains(file)) << listed;
+
+    const Outcome verify = admin({"verify", file, "--against", Demo});
+    EXPECT_EQ(verify.exitCode, 0) << verify;
+    EXPECT_TRUE(verify.out.contains("info_selfunit\t1")) << verify;
+    EXPECT_EQ(verify.out.count('\n'), 52 + 1) << "every table of the account and the result line";
+
+    // A row deleted from the account after the backup is caught.
+    {
+        db::Connection account(connstr::accessClosed(sample(), Key));
+        account.open();
+        ASSERT_GT(count(account, "info_client"), 0);
+        account.execute("delete from info_client where rowid = (select min(rowid) from info_client)");
+    }
+    const Outcome differs = admin({"verify", file, "--against", Demo, "--json"});
+    EXPECT_EQ(differs.exitCode, 1) << differs;
+    EXPECT_TRUE(differs.err.contains("info_client")) << differs;
+    EXPECT_FALSE(jsonLines(differs.out).value(0).value("ok").toBool());
+
+    // 引入 from the backup brings the row back.
+    const Outcome restored = admin({"import", Demo, "--from", file, "--yes"});
+    EXPECT_EQ(restored.exitCode, 0) << restored;
+    EXPECT_TRUE(restored.err.contains("引入完成!")) << restored;
+    EXPECT_EQ(admin({"verify", file, "--against", Demo}).exitCode, 0);
+
+    // A damaged file is not a backup.
+    QFile damaged(dir.file("damaged.bck"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    EXPECT_EQ(admin({"verify", dir.file("damaged.bck")}).exitCode, 1);
+}
+
+TEST_F(AdminProgram, BackupIntoAReadOnlyFolderFailsAndRecordsNothing)
+{
+    const QString readOnly = dir.file("readonly");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    // Not even root may write there: the run goes without the right to override modes.
+    QStringList arguments = {"backup", Demo, "--to", readOnly + "/sample.bck", "--operator", Operator};
+    Outcome run = geteuid() == 0
+                  ? runProcess("setpriv", QStringList{"--bounding-set=-dac_override", "--", program} + arguments,
+                               (Password + "\n").toUtf8())
+                  : runProcess(program, arguments, (Password + "\n").toUtf8());
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_TRUE(run.out.startsWith(Demo + "\tbackup\t失败\t")) << run;
+    EXPECT_TRUE(run.err.contains("备份失败!")) << run;
+    EXPECT_TRUE(QDir(readOnly).isEmpty());
+    EXPECT_EQ(setting(Demo, "LastBackupTime"), QString());
+    EXPECT_EQ(setting(Demo, "BackupFilePath"), QString());
+}
+
+TEST_F(AdminProgram, BackupAllGoesOnPastAFailingAccountAndKeepsTheNewestDatedFiles)
+{
+    newAccess("第二帐套", root + "/database/second.mdb");
+    newAccess("坏帐套", root + "/database/broken.mdb");
+    ASSERT_TRUE(QFile::remove(root + "/database/broken.mdb"));
+    // Files the program did not name stay whatever they look like.
+    const QString foreign = root + "/backup/" + Demo + "-notes.bck";
+    const QString older = root + "/backup/" + Demo + "-20000101-000000.bck";
+    for (const QString &f : {foreign, older}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    Outcome all;
+    for (int round = 0; round < 2; ++round) {
+        all = admin({"backup", "--all", "--keep", "1", "--json"});
+        EXPECT_EQ(all.exitCode, 1) << all;
+    }
+    const QList<QJsonObject> results = jsonLines(all.out);
+    ASSERT_EQ(results.size(), 3) << all;
+    EXPECT_FALSE(byName(results, "坏帐套").value("ok").toBool());
+    EXPECT_TRUE(byName(results, "坏帐套").value("error").toString().startsWith("数据库联接失败!")) << all;
+    for (const QString &name : {Demo, QStringLiteral("第二帐套")}) {
+        const QJsonObject o = byName(results, name);
+        EXPECT_TRUE(o.value("ok").toBool()) << all;
+        EXPECT_EQ(o.value("command").toString(), "backup");
+        const QString file = o.value("file").toString();
+        EXPECT_TRUE(QRegularExpression("/backup/" + QRegularExpression::escape(name) + "-\\d{8}-\\d{6}(-\\d+)?\\.bck$")
+                        .match(file)
+                        .hasMatch())
+            << file.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(setting(name, "BackupFilePath"), file);
+        const QStringList dated = QDir(root + "/backup").entryList({name + "-2*.bck"}, QDir::Files);
+        EXPECT_EQ(dated, QStringList{QFileInfo(file).fileName()}) << "only the newest dated backup stays";
+    }
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    EXPECT_FALSE(QFileInfo::exists(older));
+    EXPECT_EQ(setting("坏帐套", "LastBackupTime"), QString());
+}
+
+TEST_F(AdminProgram, InitRefusesWhatTheWizardRefuses)
+{
+    newAccess("新帐套", root + "/database/new.mdb");
+    const QString json = dir.file("init.json");
+    auto writeJson = [&](const QByteArray &content) {
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    const struct {
+        QByteArray content;
+        QString message;
+    } refused[] = {
+        {R"({"id": "0000001", "name": "A", "shortName": "A", "address": "A", "userName": "U", "fullName": "F", "area": "X"})",
+         "单位编号输入错误(必须为八位编号)!"},
+        {R"({"name": "A", "shortName": "A", "address": "A", "userName": "U", "password": "P", "passwordRepeat": "Q", "fullName": "F", "area": "X"})",
+         "两次输入的操作员口令不一致!"},
+        {R"({"name": "A", "shortName": "A", "address": "A", "userName": "U", "fullName": "F"})", "请输入商品主要销售地区名称!"},
+        {R"({"name": "A", "colour": "red"})", "colour"},
+        {"not json", "JSON"},
+    };
+    for (const auto &r : refused) {
+        writeJson(r.content);
+        const Outcome run = admin({"init", "新帐套", "--from", json});
+        EXPECT_EQ(run.exitCode, 1) << run;
+        EXPECT_TRUE(run.err.contains(r.message)) << run;
+    }
+    writeJson(R"({"name": "澜拓摩托", "shortName": "澜拓", "address": "长江路88号", "userName": "U1",
+                 "password": "P1", "fullName": "张三", "area": "华东", "firstDay": 26, "lastDay": 25})");
+    const Outcome done = admin({"init", "新帐套", "--from", json});
+    EXPECT_EQ(done.exitCode, 0) << done;
+    db::Connection account(connstr::accessClosed(root + "/database/new.mdb", Key));
+    account.open();
+    EXPECT_EQ(count(account, "info_selfunit"), 1);
+    EXPECT_EQ(count(account, "info_finance_section"), 12);
+    // Initialised once: the wizard's command refuses a second time.
+    const Outcome again = admin({"init", "新帐套", "--from", json});
+    EXPECT_EQ(again.exitCode, 1) << again;
+    EXPECT_TRUE(again.err.contains("请先测试帐套再进行初始化操作!")) << again;
+}
+
+class AdminServerAccount : public AdminProgram {
+protected:
+    void SetUp() override
+    {
+        AdminProgram::SetUp();
+        pg = requirePg();
+        if (!pg)
+            return;
+        const QString tag = QString::number(QCoreApplication::applicationPid());
+        database = "admin_" + tag;
+        owner = "admin_owner_" + tag;
+        device = "admin_dev_" + tag;
+    }
+    void TearDown() override
+    {
+        if (!pg)
+            return;
+        db::Connection master(connstr::sqlServerMaster(pg->user, pg->password, pg->dataSource()));
+        master.open();
+        db::PgServer server(master);
+        server.dropDatabase(database);
+        master.execute("drop role if exists " + master.quoteIdentifier(owner));
+        try {
+            server.dropBackupDevice(device);
+        } catch (const Error &) {
+        }
+    }
+
+    const PgServer *pg = nullptr;
+    QString database, owner, device;
+};
+
+TEST_F(AdminServerAccount, NewServerAccountIsInitialisedTestedBackedUpAndVerified)
+{
+    if (!pg)
+        return;
+    const QStringList create = {"new-server", "服务器帐套", "--server", pg->dataSource(), "--admin", pg->user,
+                                "--database", database, "--owner", owner, "--device", device,
+                                "--device-file", "/var/backups/" + device + ".bak"};
+    // Dropping a database of that name first: not without --yes.
+    EXPECT_EQ(admin(create, pg->password + "\nOWNERPW\n").exitCode, 2);
+    const Outcome made = admin(create + QStringList{"--yes"}, pg->password + "\nOWNERPW\n");
+    ASSERT_EQ(made.exitCode, 0) << made;
+    EXPECT_TRUE(made.err.contains("执行成功!")) << made;
+    EXPECT_EQ(setting("服务器帐套", "Initial Catalog"), database);
+    EXPECT_EQ(setting("服务器帐套", "User ID"), owner);
+    EXPECT_EQ(setting("服务器帐套", "Data Source"), pg->dataSource());
+    // The name is taken now, in any letter case of it.
+    const Outcome twice = admin(create + QStringList{"--yes"}, pg->password + "\nOWNERPW\n");
+    EXPECT_EQ(twice.exitCode, 1) << twice;
+    EXPECT_TRUE(twice.err.contains("对不起，该帐套名称已存在!")) << twice;
+
+    const Outcome list = admin({"list", "--json"});
+    const QJsonObject listed = byName(jsonLines(list.out), "服务器帐套");
+    EXPECT_EQ(listed.value("kind").toString(), "MSSQL") << list;
+    EXPECT_EQ(listed.value("database").toString(), pg->dataSource() + "/" + database) << list;
+
+    const Outcome fresh = admin({"test", "服务器帐套"});
+    EXPECT_EQ(fresh.exitCode, 0) << fresh;
+    EXPECT_TRUE(fresh.out.contains("就绪 未初始化")) << fresh;
+
+    const QString json = dir.file("init.json");
+    {
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"id": "00000001", "name": "澜拓摩托车销售有限公司", "shortName": "澜拓摩托",
+                      "address": "长江路88号", "userName": "ADMIN", "password": "PASS1",
+                      "fullName": "管理员", "storage": "整车库", "area": "华东"})");
+    }
+    const Outcome init = admin({"init", "服务器帐套", "--from", json});
+    ASSERT_EQ(init.exitCode, 0) << init;
+
+    const Outcome tested = admin({"test", "--all", "--json"});
+    EXPECT_EQ(tested.exitCode, 0) << tested;
+    const QList<QJsonObject> states = jsonLines(tested.out);
+    EXPECT_EQ(states.size(), 2);
+    EXPECT_EQ(byName(states, "服务器帐套").value("init").toString(), "已初始化") << tested;
+    EXPECT_EQ(byName(states, Demo).value("init").toString(), "已初始化") << tested;
+
+    const QString file = dir.file("server.bck");
+    const Outcome backup = admin({"backup", "服务器帐套", "--to", file});
+    ASSERT_EQ(backup.exitCode, 0) << backup;
+    EXPECT_EQ(setting("服务器帐套", "BackupFilePath"), file);
+    const Outcome verify = admin({"verify", file, "--against", "服务器帐套"});
+    EXPECT_EQ(verify.exitCode, 0) << verify;
+    EXPECT_TRUE(verify.out.contains("info_selfunit\t1")) << verify;
+    EXPECT_TRUE(verify.out.contains("info_finance_section\t12")) << verify;
+
+    {
+        db::Connection account(connstr::sqlServer(owner, "OWNERPW", database, pg->dataSource()));
+        account.open();
+        account.execute("delete from dm_storage");
+    }
+    const Outcome differs = admin({"verify", file, "--against", "服务器帐套"});
+    EXPECT_EQ(differs.exitCode, 1) << differs;
+    EXPECT_TRUE(differs.err.contains("dm_storage")) << differs;
+
+    // 压缩 is for Access files only.
+    const Outcome compact = admin({"compact", "服务器帐套", "--yes"});
+    EXPECT_EQ(compact.exitCode, 1) << compact;
+
+    // The workbook of the installation, and a run of its scripts on the account: the
+    // tables exist already, so each failing script is reported and the run fails.
+    const Outcome sheets = admin({"sheets", root + "/console/SQL.XLS"});
+    EXPECT_EQ(sheets.exitCode, 0) << sheets;
+    EXPECT_TRUE(sheets.out.contains("dm_storage$")) << sheets;
+    const Outcome rerun = admin({"run-workbook", "服务器帐套", root + "/console/SQL.XLS", "--sheet", "dm_storage"});
+    EXPECT_EQ(rerun.exitCode, 1) << rerun;
+    EXPECT_TRUE(rerun.err.contains("执行失败!")) << rerun;
+    EXPECT_EQ(admin({"run-workbook", "服务器帐套", root + "/console/SQL.XLS", "--sheet", "nosuch"}).exitCode, 1);
+}
+
+}  // namespace
