@@ -2,15 +2,17 @@
 
 #include "accounts/TableCopy.h"
 #include "core/Compaction.h"
-#include "core/FileUtils.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -26,36 +28,142 @@ QString backupFolder()
     return Program::instance().rootFolder() + QStringLiteral("backup");
 }
 
+QString copyFailed(const QString &file, const QString &reason)
+{
+    return QStringLiteral("无法复制文件!") + CR + file + CR + reason;
+}
+
+// The new backup is written under a hidden name beside the chosen file and renamed over
+// it only after it passed the check, so that a failure at any point (or the end of the
+// program) leaves an older backup of that name as it was. Removed unless placed.
+class PendingBackup {
+public:
+    explicit PendingBackup(const QString &chosen) : m_chosen(chosen)
+    {
+        // An existing backup that may not be written is refused as the system would
+        // refuse to overwrite it (a rename would replace it regardless).
+        if (QFileInfo::exists(chosen)) {
+            QFile probe(chosen);
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw Error(copyFailed(chosen, probe.errorString()));
+        }
+        const QFileInfo info(chosen);
+        for (;;) {
+            m_path = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+            QFile file(m_path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                break;
+            if (!QFileInfo::exists(m_path))
+                throw Error(copyFailed(chosen, file.errorString()));
+        }
+    }
+    ~PendingBackup()
+    {
+        if (!m_placed) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+    }
+    PendingBackup(const PendingBackup &) = delete;
+    PendingBackup &operator=(const PendingBackup &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Copies source's bytes into the pending file.
+    void fill(const QString &source)
+    {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw Error(copyFailed(m_chosen, in.errorString()));
+        QFile out(m_path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(copyFailed(m_chosen, out.errorString()));
+        QByteArray buffer;
+        while (!(buffer = in.read(1 << 20)).isEmpty()) {
+            if (out.write(buffer) != buffer.size())
+                throw Error(copyFailed(m_chosen, out.errorString()));
+        }
+        if (in.error() != QFile::NoError)
+            throw Error(copyFailed(m_chosen, in.errorString()));
+        if (!out.flush())
+            throw Error(copyFailed(m_chosen, out.errorString()));
+    }
+
+    // The checked file takes the chosen name.
+    void place()
+    {
+        try {
+            files::syncFile(m_path);
+            files::replaceFile(m_path, m_chosen);
+        } catch (const Error &e) {
+            throw Error(copyFailed(m_chosen, e.text()));
+        }
+        m_placed = true;
+    }
+
+private:
+    QString m_chosen;
+    QString m_path;
+    bool m_placed = false;
+};
+
+using RowCounts = std::vector<std::pair<QString, qlonglong>>;
+
+RowCounts countRows(db::Connection &connection, const QStringList &tables)
+{
+    RowCounts counts;
+    for (const QString &table : tables) {
+        std::unique_ptr<db::Cursor> cursor =
+            connection.query(QStringLiteral("select count(*) from ") + connection.quoteIdentifier(table.trimmed()));
+        counts.emplace_back(table.trimmed(), cursor->next() ? cursor->value(0).toLongLong() : 0);
+    }
+    return counts;
+}
+
 // What is wrong with a written backup file: empty when it opens with the Access
-// password and passes the engine's integrity check, otherwise the engine's words.
-QString backupFileProblem(const QString &file)
+// password, passes the engine's integrity check and holds as many rows in every table
+// as the account did; otherwise the engine's words or the tables that differ.
+QString backupFileProblem(const QString &file, const RowCounts &accountRows)
 {
     try {
         db::Connection connection(connstr::accessClosed(file, Program::instance().accessPassword()));
         connection.open();
         const QString result = db::sqlite::integrityCheck(connection);
-        if (result == QLatin1String("ok"))
-            return QString();
-        // the engine lists up to a hundred problems; a few say enough
-        return result.split('\n').mid(0, 10).join(CR);
+        if (result != QLatin1String("ok")) {
+            // the engine lists up to a hundred problems; a few say enough
+            return result.split('\n').mid(0, 10).join(CR);
+        }
+        QStringList differences;
+        for (const auto &[table, rows] : accountRows) {
+            QString backupRows;
+            try {
+                backupRows = QString::number(countRows(connection, {table}).front().second);
+            } catch (const Error &e) {
+                backupRows = e.text();
+            }
+            if (backupRows != QString::number(rows))
+                differences << QStringLiteral("%1: 帐套%2条, 备份%3").arg(table).arg(rows).arg(backupRows);
+        }
+        return differences.join(CR);
     } catch (const Error &e) {
         return e.text();
     }
 }
 
 // Records a backup that passed the check in the row and in the settings file.
-bool recordBackup(AccountRecord &row, const QString &file, const QString &time, const QString &problem)
+void recordBackup(AccountRecord &row, const QString &file, const QString &time)
 {
-    if (!problem.isEmpty()) {
-        showMessage(QStringLiteral("帐套数据备份文件校验失败!") + CR + problem);
-        return false;
-    }
     row.lastbackuptime = time;
     row.backupfilepath = file;
     SettingsFile settings = SettingsFile::ofProgram();
     if (settings.exists())
         settings.writeBackupKeys(row.name.trimmed(), time, file);
-    return true;
+}
+
+void showCheckFailure(const QString &problem)
+{
+    showMessage(QStringLiteral("帐套数据备份文件校验失败!") + CR + problem);
 }
 
 QString nowText()
@@ -69,8 +177,7 @@ bool backupAccessAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     wait->setText(0, QStringLiteral("正在进行帐套数据备份操作，请稍候..."));
     wait->repaint();
 
-    // The second connection too: an earlier import leaves it open on this file, and an
-    // open file cannot be compacted.
+    // The second connection too: an earlier import leaves it open on this file.
     ws.account.close();
     ws.second.close();
 
@@ -78,14 +185,34 @@ bool backupAccessAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     const QString password = Program::instance().accessPassword();
     compactAccessFile(accountFile, password, password, CompactionFormat);
     ui().processEvents();
-    copyFile(accountFile, chosen);
+
+    PendingBackup pending(chosen);
+    RowCounts accountRows;
+    {
+        // Holding the file's write lock, so that the copy is of one state of the file
+        // while the business application may be writing to it.
+        db::Connection lock(connstr::accessClosed(accountFile, password));
+        try {
+            lock.open();
+            lock.beginTransaction();
+            accountRows = countRows(lock, lock.tableNames());
+        } catch (const Error &e) {
+            throw Error(copyFailed(chosen, e.text()));
+        }
+        pending.fill(accountFile);
+    }
     ui().processEvents();
     const QString time = nowText();
-    const QString problem = backupFileProblem(chosen);
+    const QString problem = backupFileProblem(pending.path(), accountRows);
+    if (!problem.isEmpty()) {
+        wait.reset();
+        showCheckFailure(problem);
+        return false;
+    }
+    pending.place();
     wait.reset();
 
-    if (!recordBackup(row, chosen, time, problem))
-        return false;
+    recordBackup(row, chosen, time);
     showMessage(QStringLiteral("帐套数据备份完成!"));
     return true;
 }
@@ -103,7 +230,8 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     progress->showSecondLevel();
     progress->repaint();
 
-    copyFile(backupTemplate, chosen);
+    PendingBackup pending(chosen);
+    pending.fill(backupTemplate);
 
     ws.account.close();
     try {
@@ -111,6 +239,7 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
                                            row.database.trimmed(), row.server.trimmed()));
     } catch (const Error &e) {
         ws.account.close();
+        progress.reset();
         showMessage(QStringLiteral("帐套数据库联接失败!") + CR + e.text());
         return false;
     }
@@ -118,23 +247,49 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     const QString password = Program::instance().accessPassword();
     ws.second.close();
     try {
-        ws.second.open(connstr::accessPersisted(chosen, password));
+        ws.second.open(connstr::accessPersisted(pending.path(), password));
     } catch (const Error &e) {
+        ws.account.close();
         ws.second.close();
+        progress.reset();
         showMessage(QStringLiteral("备份数据库联接失败!") + CR + e.text());
         return false;
     }
 
-    TableCopy(ws.account, ws.second, CopyMember::Backup).run(tables::accountTables(), *progress);
+    RowCounts accountRows;
+    try {
+        // One snapshot of the account for the copy and the counts it is checked against.
+        ws.account.beginTransaction();
+        ws.account.execute(QStringLiteral("set transaction isolation level repeatable read, read only"));
+        TableCopy(ws.account, ws.second, CopyMember::Backup).run(tables::accountTables(), *progress);
+        accountRows = countRows(ws.account, tables::accountTables());
+        ws.account.rollback();
+    } catch (const Error &e) {
+        ws.account.close();
+        ws.second.close();
+        progress.reset();
+        showMessage(QStringLiteral("帐套数据备份失败!") + CR + e.text());
+        return false;
+    }
     ws.account.close();
     ws.second.close();
 
-    compactAccessFile(chosen, password, password, CompactionFormat);
+    try {
+        compactAccessFile(pending.path(), password, password, CompactionFormat);
+    } catch (const Error &e) {
+        QString text = e.text();
+        throw Error(text.replace(pending.path(), chosen));
+    }
     progress.reset();
 
     const QString time = nowText();
-    if (!recordBackup(row, chosen, time, backupFileProblem(chosen)))
+    const QString problem = backupFileProblem(pending.path(), accountRows);
+    if (!problem.isEmpty()) {
+        showCheckFailure(problem);
         return false;
+    }
+    pending.place();
+    recordBackup(row, chosen, time);
     showMessage(QStringLiteral("帐套数据备份完成!"));
     return true;
 }

@@ -12,8 +12,12 @@ QString proposedBackupFile(const AccountRecord &row);
 
 // The backup command of the account manager ("备份"). An Access account's file is
 // compacted and copied; a SQL Server account's tables are copied into a copy of the
-// backup template, which is then compacted. The new file is checked before the backup
-// is recorded: the time and path go into the row and into the settings file. Returns
-// true when a backup was recorded. Compaction and copy failures are thrown as Error
-// (with the wait window closed); everything else is told to the user here.
+// backup template, which is then compacted. The new file is written under a hidden name
+// beside the chosen one and checked (integrity, and every table's row count equal to
+// the account's) before it takes the chosen name and the backup is recorded: the time
+// and path go into the row and into the settings file. Any failure leaves an older file
+// of that name as it was; a lost connection or an unreadable account ends the backup
+// with one message. Returns true when a backup was recorded. Compaction and copy
+// failures are thrown as Error ("无法复制文件!" naming the file and the system's text);
+// everything else is told to the user here.
 bool backupAccount(AccountRecord &row, AccountWorkspace &ws);

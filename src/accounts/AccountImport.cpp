@@ -5,9 +5,11 @@
 #include "core/TableLists.h"
 #include "operators/Login.h"
 #include "platform/ConnectionString.h"
+#include "platform/SqliteMaintenance.h"
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -28,6 +30,36 @@ bool isOwnFile(const QString &chosen, const AccountRecord &row)
         return true;
     const QString chosenFile = QFileInfo(chosen.trimmed()).canonicalFilePath();
     return !chosenFile.isEmpty() && chosenFile == QFileInfo(row.path.trimmed()).canonicalFilePath();
+}
+
+// What keeps the opened source from being an account: empty when it passes the
+// engine's quick check and holds every table of the account table list.
+QString sourceProblem(db::Connection &source)
+{
+    const QString check = db::sqlite::quickCheck(source);
+    if (check != QLatin1String("ok"))
+        return QStringLiteral("引入帐套数据库已损坏!") + CR + check.section('\n', 0, 9).replace('\n', CR);
+    QSet<QString> present;
+    for (const QString &table : source.tableNames())
+        present.insert(table.toLower());
+    QStringList missing;
+    for (const QString &table : tables::accountTables()) {
+        if (!present.contains(table.trimmed().toLower()))
+            missing << table.trimmed();
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("所选文件不是帐套数据库，缺少以下数据表!") + CR + missing.join(QStringLiteral(", "));
+}
+
+void rollbackQuietly(db::Connection &connection)
+{
+    try {
+        if (connection.isOpen() && connection.inTransaction())
+            connection.rollback();
+    } catch (const Error &) {
+        // a lost connection has nothing left to undo
+    }
 }
 
 }  // namespace
@@ -61,6 +93,18 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
         showMessage(QStringLiteral("引入帐套数据库联接失败!") + CR + e.text());
         return;
     }
+    // Nothing is emptied for a file that is not an account, or is damaged.
+    QString problem;
+    try {
+        problem = sourceProblem(ws.account);
+    } catch (const Error &e) {
+        problem = QStringLiteral("引入帐套数据库已损坏!") + CR + e.text();
+    }
+    if (!problem.isEmpty()) {
+        ws.account.close();
+        showMessage(problem);
+        return;
+    }
 
     ws.second.close();
     if (row.type == account::SqlServerType) {
@@ -84,7 +128,18 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     progress->showSecondLevel();
     progress->repaint();
 
-    TableCopy(ws.account, ws.second, CopyMember::Import).run(tables::accountTables(), *progress);
+    // One transaction for the whole import: a lost connection, a source that cannot be
+    // read or the program's end leave the account as it was.
+    try {
+        ws.second.beginTransaction();
+        TableCopy(ws.account, ws.second, CopyMember::Import).run(tables::accountTables(), *progress);
+        ws.second.commit();
+    } catch (const Error &e) {
+        rollbackQuietly(ws.second);
+        progress.reset();
+        showMessage(QStringLiteral("帐套数据引入失败，帐套数据没有改变!") + CR + e.text());
+        return;
+    }
 
     showMessage(QStringLiteral("引入完成!"));
 }

@@ -292,6 +292,9 @@ bool AccountManager::backupAccount()
 bool AccountManager::clearAccount()
 {
     // An empty table has no initialised account: the clearing refuses with its message.
+    // An import leaves the second connection on the file; the compaction after the
+    // clearing must find the window's connections closed.
+    m_workspace.second.close();
     return ::clearAccount(m_table.current(), m_workspace.account, m_confirm, QDate::currentDate().year());
 }
 

@@ -406,6 +406,13 @@ public:
     }
     bool full() const { return int(m_rows.size()) >= m_rowsInHand; }
 
+    // Drops the rows in hand and ends a COPY in progress, before the table is undone.
+    void abandon()
+    {
+        m_copy.reset();
+        m_rows.clear();
+    }
+
     // Inserts the rows in hand; copied() runs for each row that went in and failed()
     // for each that did not, in row order. Throws TableBroken when the table cannot go on.
     void flush(const std::function<void()> &copied, const std::function<void(const QString &)> &failed)
@@ -577,42 +584,75 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
     }
 }
 
+namespace {
+
+const QString kTableSavepoint = QStringLiteral("table_copy_table");
+
+}  // namespace
+
 void TableCopy::copyTable(const QString &table, WaitWindow &progress)
 {
-    const bool ownTransaction = !m_destination.inTransaction();
-    auto endTransaction = [&](bool keep) {
-        if (!ownTransaction)
-            return;
+    // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
+    // transaction of its own.
+    const bool insideCaller = m_destination.inTransaction();
+    const auto undoTable = [&] {
         try {
-            if (keep)
-                m_destination.commit();
-            else
+            if (insideCaller) {
+                m_destination.rollbackToSavepoint(kTableSavepoint);
+                m_destination.releaseSavepoint(kTableSavepoint);
+            } else {
                 m_destination.rollback();
-        } catch (const Error &) {
-            try {
-                m_destination.rollback();
-            } catch (const Error &) {
             }
+        } catch (const Error &e) {
+            throw CopyAborted(e.text());  // the destination is gone
+        }
+    };
+    const auto keepTable = [&] {
+        try {
+            if (insideCaller)
+                m_destination.releaseSavepoint(kTableSavepoint);
+            else
+                m_destination.commit();
+        } catch (const Error &e) {
+            if (!insideCaller) {
+                try {
+                    m_destination.rollback();
+                } catch (const Error &) {
+                }
+            }
+            throw CopyAborted(e.text());
         }
     };
     const QString name = sqlTableName(m_destination, table);
 
-    // Empty the destination table; the emptying stays even when the table fails later.
     try {
-        if (ownTransaction)
+        if (insideCaller)
+            m_destination.savepoint(kTableSavepoint);
+        else
             m_destination.beginTransaction();
+    } catch (const Error &e) {
+        throw CopyAborted(e.text());
+    }
+    // Empty the destination table; the emptying stays when only rows fail later.
+    try {
         m_destination.execute(QStringLiteral("delete from ") + name);
     } catch (const Error &e) {
-        endTransaction(false);
+        undoTable();
         reportTableFailure(e.text());
         return;
     }
 
     std::vector<db::Field> destinationFields;
+    try {
+        destinationFields = m_destination.tableFields(table);
+    } catch (const Error &e) {
+        undoTable();
+        reportTableFailure(e.text());
+        return;
+    }
     std::unique_ptr<db::Cursor> source;
     qlonglong sourceRows = 0;
     try {
-        destinationFields = m_destination.tableFields(table);
         const QString sourceName = sqlTableName(m_source, table);
         std::unique_ptr<db::Cursor> count = m_source.query(QStringLiteral("select count(*) from ") + sourceName);
         if (count->next())
@@ -620,7 +660,13 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
         count.reset();
         source = m_source.query(QStringLiteral("select * from ") + sourceName);
     } catch (const Error &e) {
-        endTransaction(true);
+        // A source that cannot be read ends the backup and the import; the wizard's
+        // template may lack a table, which is reported and skipped.
+        if (m_member != CopyMember::Wizard || !sourceAlive()) {
+            undoTable();
+            throw CopyAborted(e.text());
+        }
+        keepTable();
         reportTableFailure(e.text());
         return;
     }
@@ -663,8 +709,6 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
     const auto copied = [&] { rowCopied(progress, tableRows); };
     const auto failed = [&](const QString &text) { reportRowFailure(text); };
     try {
-        bool sourceFailed = false;
-        QString sourceError;
         for (;;) {
             std::vector<QVariant> row(columns.size());
             try {
@@ -673,9 +717,11 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
                 for (size_t index = 0; index < columns.size(); ++index)
                     row[index] = source->value(columns[index].source);
             } catch (const Error &e) {
-                sourceFailed = true;
-                sourceError = e.text();
-                break;
+                // a lost connection or a damaged page: nothing of this table is kept
+                source.reset();
+                inserter.abandon();
+                undoTable();
+                throw CopyAborted(e.text());
             }
             try {
                 for (size_t index = 0; index < columns.size(); ++index)
@@ -692,27 +738,30 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
             keepResponsive(progress, tableRows);
         }
         inserter.flush(copied, failed);
-        if (sourceFailed) {
-            endTransaction(true);
-            reportTableFailure(sourceError);
-            return;
-        }
     } catch (const TableBroken &broken) {
-        endTransaction(false);
-        reportTableFailure(broken.text);
-        return;
-    }
-    if (ownTransaction) {
+        source.reset();
+        inserter.abandon();
         try {
-            m_destination.commit();
-        } catch (const Error &e) {
-            endTransaction(false);
-            reportTableFailure(e.text());
-            return;
+            undoTable();
+        } catch (const CopyAborted &) {
         }
+        throw CopyAborted(broken.text);
     }
+    source.reset();
+    keepTable();
     if (tableRows > 0)
         showProgress(progress, tableRows);
+}
+
+bool TableCopy::sourceAlive()
+{
+    try {
+        std::unique_ptr<db::Cursor> probe = m_source.query(QStringLiteral("select 1"));
+        probe->next();
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 QString TableCopy::counterText() const

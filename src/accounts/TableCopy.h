@@ -14,6 +14,14 @@ enum class CopyMember {
     Wizard,  // Access template -> new SQL Server account (table list = worksheet names)
 };
 
+// The copy cannot go on: the source cannot be read (a lost connection, a damaged file,
+// a missing table of the backup or the import) or the destination is lost. The table
+// in hand is rolled back; carries the engine's text.
+class CopyAborted : public Error {
+public:
+    using Error::Error;
+};
+
 // Copies whole tables from one open connection to another: each destination table is
 // emptied, then every source row is inserted, columns matched by exact name in the
 // destination's order and values converted by the destination column's kind. A failed
@@ -22,13 +30,18 @@ enum class CopyMember {
 // Progress goes to a wait window: level 0 counts tables, level 1 counts the rows of the
 // current table and carries the running counter text.
 //
-// For speed each table runs in one transaction on the destination and its insert is
-// prepared once. On PostgreSQL rows go in a batch at a time by COPY, each batch under a
-// savepoint; a batch that fails is rolled back to its savepoint and its rows are
+// When the destination is in a transaction when the copy starts (the import holds one
+// for the whole command), each table is a savepoint of it, and a failed table is rolled
+// back to it; otherwise each table is a transaction of its own. A row that cannot be
+// read from the source, or a source table that cannot be read (except a table the
+// wizard's template lacks), throws CopyAborted.
+//
+// For speed each table's insert is prepared once. On PostgreSQL rows go in a batch at a
+// time by COPY, each batch under a savepoint; a batch that fails is rolled back to its savepoint and its rows are
 // inserted one by one, each under a savepoint of its own, so exactly the failing rows
 // are reported and skipped (SQLite keeps its transaction after a failed statement, so
-// there rows go in one by one without savepoints). The emptying of a table is kept even
-// when the table then fails.
+// there rows go in one by one without savepoints). The emptying of a table is kept when
+// only rows fail.
 class TableCopy {
 public:
     TableCopy(db::Connection &source, db::Connection &destination, CopyMember member);
@@ -53,6 +66,7 @@ public:
 
 private:
     void copyTable(const QString &table, WaitWindow &progress);
+    bool sourceAlive();
     void reportRowFailure(const QString &errorText);
     void reportTableFailure(const QString &errorText);
     QString counterText() const;

@@ -3,52 +3,73 @@
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/SqliteMaintenance.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <filesystem>
+#include <QRandomGenerator>
 
 namespace {
 
-// A free file name in the temporary folder, reserved by nobody.
-QString temporaryFileName()
-{
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/XXXXXX.tmp"));
-    file.setAutoRemove(true);
-    if (!file.open())
-        throw Error(file.errorString());
-    return QFileInfo(file.fileName()).absoluteFilePath();  // removed when file goes
-}
+const QChar CR('\r');
 
-// Puts a copy of source in place of target: copied beside target first, then renamed
-// over it, so that target is either the old file or the whole new one.
-bool replaceWithCopy(const QString &source, const QString &target)
+// A free name beside target for its new content (hidden, so that nobody takes it for
+// a database of its own).
+QString siblingName(const QString &target)
 {
     const QFileInfo info(target);
-    QTemporaryFile sibling(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    sibling.setAutoRemove(true);
-    if (!sibling.open())
-        return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray buffer;
-    while (!(buffer = in.read(1 << 20)).isEmpty()) {
-        if (sibling.write(buffer) != buffer.size())
-            return false;
+    for (;;) {
+        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+            + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        if (!QFileInfo::exists(name))
+            return name;
     }
-    if (in.error() != QFile::NoError || !sibling.flush())
-        return false;
-    sibling.setPermissions(QFile(target).permissions());
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(sibling.fileName()).toStdString(),
-                            QFile::encodeName(info.absoluteFilePath()).toStdString(), error);
-    if (error)
-        return false;
-    sibling.setAutoRemove(false);  // it is the target now
-    return true;
+}
+
+void removeWithJournal(const QString &file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+}
+
+// Copies the live content into a fresh file under the new password and puts it in
+// place of target.
+void compactUnderNewPassword(const QString &source, const QString &target, const QString &destinationPassword,
+                             const QString &compactFailed, const QString &copyFailed)
+{
+    const QString sibling = siblingName(target);
+    {
+        // the folder must take a new file (a read-only folder, a name too long)
+        QFile probe(sibling);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw Error(copyFailed + CR + probe.errorString());
+        probe.close();
+        probe.remove();
+    }
+    try {
+        {
+            db::Connection from(source);
+            from.open();
+            db::sqlite::exportTo(from, sibling, destinationPassword);
+        }
+        db::Connection check(connstr::accessClosed(sibling, destinationPassword));
+        check.open();
+        const QString result = db::sqlite::integrityCheck(check);
+        if (result != QLatin1String("ok"))
+            throw Error(result.section('\n', 0, 9));
+    } catch (const Error &e) {
+        removeWithJournal(sibling);
+        throw Error(compactFailed + CR + e.text());
+    }
+    try {
+        files::keepOwnerAndMode(target, sibling);
+        files::syncFile(sibling);
+        files::replaceFile(sibling, target);
+    } catch (const Error &e) {
+        removeWithJournal(sibling);
+        throw Error(copyFailed + CR + e.text());
+    }
 }
 
 }  // namespace
@@ -56,39 +77,30 @@ bool replaceWithCopy(const QString &source, const QString &target)
 bool compactAccessFile(const QString &path, const QString &sourcePassword,
                        const QString &destinationPassword, const QString &version)
 {
-    const QChar cr('\r');
     if (!QFileInfo::exists(path))
-        throw Error(QStringLiteral("MS Access数据库:") + cr + path + cr + QStringLiteral("不存在!"));
-    const QString temporary = temporaryFileName();
-    const QString source = connstr::compaction(path, version, sourcePassword);
-    const QString destination = connstr::compaction(temporary, version, destinationPassword);
+        throw Error(QStringLiteral("MS Access数据库:") + CR + path + CR + QStringLiteral("不存在!"));
+    const QString source = connstr::compaction(path, version, sourcePassword);  // refuses other versions
 
     const QString compactFailed = QStringLiteral("无法修复和压缩MS Access ") + version
-        + QStringLiteral(" 数据库:") + cr + path;
-    try {
-        // The file may not be in use by another connection of this program.
-        if (db::sqlite::isFileOpen(path))
-            throw Error(compactFailed);
-        {
-            db::Connection from(source);
-            from.open();
-            db::sqlite::exportTo(from, temporary, destinationPassword);
-        }
-        db::Connection check(destination);
-        check.open();
-        if (db::sqlite::integrityCheck(check) != QLatin1String("ok"))
-            throw Error(compactFailed);
-    } catch (const Error &) {
-        throw Error(compactFailed);
-    }
-
-    // through a link, the file it points to is replaced
+        + QStringLiteral(" 数据库:") + CR + path;
+    // through a link, the file it points to is compacted
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!replaceWithCopy(temporary, canonical.isEmpty() ? path : canonical)) {
-        QFile::remove(temporary);
-        throw Error(QStringLiteral("无法复制文件!"));
+    const QString target = canonical.isEmpty() ? path : canonical;
+
+    if (sourcePassword != destinationPassword) {
+        compactUnderNewPassword(source, target, destinationPassword, compactFailed,
+                                QStringLiteral("无法复制文件!") + CR + path);
+        return true;
     }
-    if (!QFile::remove(temporary))
-        throw Error(QStringLiteral("无法删除临时文件!"));
+    try {
+        db::Connection connection(source);
+        connection.open();
+        db::sqlite::vacuum(connection);
+        const QString result = db::sqlite::quickCheck(connection);
+        if (result != QLatin1String("ok"))
+            throw Error(result.section('\n', 0, 9));
+    } catch (const Error &e) {
+        throw Error(compactFailed + CR + e.text());
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/PgServer.h"
 
+#include "platform/ConnectionString.h"
 #include "platform/PgEngine.h"
 
 namespace db {
@@ -21,17 +22,17 @@ bool PgServer::fitsName(const QString &name)
     return !name.isEmpty() && !name.contains(QChar(0)) && name.toUtf8().size() <= MaxNameBytes;
 }
 
+bool PgServer::isSystemDatabase(const QString &name)
+{
+    static const QStringList names = {QStringLiteral("master"), QStringLiteral("postgres"),
+                                      QStringLiteral("template0"), QStringLiteral("template1")};
+    return names.contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
 void PgServer::dropDatabase(const QString &name)
 {
-    Params params;
-    params.set(QStringLiteral("name"), name);
-    auto sessions = m_connection.query(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                                                      "where datname = :name and pid <> pg_backend_pid()"),
-                                       params);
-    while (sessions->next()) {
-    }
-    sessions.reset();
-    // The server waits a few seconds for the ended sessions to go.
+    // Never ends other sessions: a database in use (another account's, open in the
+    // business application) makes the drop fail.
     m_connection.execute("drop database if exists " + m_connection.quoteIdentifier(name));
 }
 
@@ -93,18 +94,32 @@ void PgServer::createLogin(const QString &name, const QString &password)
 {
     Params params;
     params.set(QStringLiteral("name"), name);
-    bool exists = false;
     {
         auto cursor = m_connection.query(QStringLiteral("select rolsuper from pg_roles where rolname = :name"), params);
         if (cursor->next()) {
-            exists = true;
             if (cursor->value(0).toBool())
                 throw Error(QStringLiteral("登录用户 %1 是数据库服务器的管理员，不能作为帐套数据库的所有者。").arg(name));
+            cursor.reset();
+            checkExistingLogin(name, password);
+            return;
         }
     }
     const QString role = m_connection.quoteIdentifier(name);
     const QString secret = m_connection.quoteLiteral(pgEncryptPassword(m_connection, name, password));
-    m_connection.execute((exists ? "alter role " : "create role ") + role + " login password " + secret);
+    m_connection.execute("create role " + role + " login password " + secret);
+}
+
+void PgServer::checkExistingLogin(const QString &name, const QString &password)
+{
+    // Other accounts may use the login with its own password, which must stay: the
+    // login is kept when the password logs in, and refused otherwise.
+    const QString server = connstr::parse(m_connection.connectionString()).value(QStringLiteral("Data Source"));
+    Connection trial;
+    try {
+        trial.open(connstr::sqlServerMaster(name, password, server));
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("登录用户 %1 已存在，所输入的口令不能登录:").arg(name) + QChar(u'\r') + e.text());
+    }
 }
 
 void PgServer::changeDatabaseOwner(const QString &login)

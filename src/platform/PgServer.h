@@ -24,7 +24,12 @@ public:
     // True when the server keeps the name as it is.
     static bool fitsName(const QString &name);
 
-    // Ends the other sessions on the database, then drops it when it exists.
+    // The server's own databases (and SQL Server's "master", which connections map to
+    // the maintenance database), in any letter case: never an account's database.
+    static bool isSystemDatabase(const QString &name);
+
+    // Drops the database when it exists. Other sessions are never ended: while the
+    // database is in use the drop fails.
     void dropDatabase(const QString &name);
 
     // The files a SQL Server database is created with. PostgreSQL keeps each database
@@ -48,9 +53,10 @@ public:
     void addBackupDevice(const QString &name, const QString &path);  // replaces one of that name
     std::optional<QString> backupDevicePath(const QString &name);
 
-    // A role that may log in with the password. An existing role gets the new password
-    // (so a new account can be made again with the same names), unless it is a
-    // superuser: the password of a server administrator is never changed here.
+    // A role that may log in with the password. An existing role is kept as it is when
+    // the password logs in with it (so a new account can be made again with the same
+    // names); otherwise, and for a superuser, Error says why. Its password is never
+    // changed here: other accounts may use the login.
     void createLogin(const QString &name, const QString &password);
 
     // On a connection to the database itself: the login becomes the owner of the
@@ -58,6 +64,8 @@ public:
     void changeDatabaseOwner(const QString &login);
 
 private:
+    void checkExistingLogin(const QString &name, const QString &password);
+
     Connection &m_connection;
 };
 

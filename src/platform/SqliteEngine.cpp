@@ -1,6 +1,7 @@
 #include "platform/SqliteEngine.h"
 
 #include "platform/SqlText.h"
+#include "platform/SqliteMaintenance.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -1032,14 +1033,33 @@ void exportTo(Connection &source, const QString &targetPath, const QString &targ
     }
 }
 
-QString integrityCheck(Connection &connection)
+namespace {
+
+QString checkWith(Connection &connection, const QString &pragma)
 {
     SqliteConnection &engine = sqliteOf(connection);
-    auto cursor = engine.query(QStringLiteral("pragma integrity_check"), {});
+    auto cursor = engine.query(pragma, {});
     QStringList lines;
     while (cursor->next())
         lines.append(cursor->value(0).toString());
     return lines.join('\n');
+}
+
+}  // namespace
+
+QString integrityCheck(Connection &connection)
+{
+    return checkWith(connection, QStringLiteral("pragma integrity_check"));
+}
+
+QString quickCheck(Connection &connection)
+{
+    return checkWith(connection, QStringLiteral("pragma quick_check"));
+}
+
+void vacuum(Connection &connection)
+{
+    sqliteOf(connection).exec(QStringLiteral("VACUUM"));
 }
 
 bool isFileOpen(const QString &path)

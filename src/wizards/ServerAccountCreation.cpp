@@ -106,6 +106,12 @@ PageOutcome ServerAccountCreation::createDatabase()
             return {false, check.box};
         }
     }
+    // Later connections take "master" for the maintenance database: the server's own
+    // databases would receive the owner and the account's tables.
+    if (db::PgServer::isSystemDatabase(input.database)) {
+        showMessage(QStringLiteral("数据库名不能是数据库服务器的系统数据库(master、postgres、template0、template1)!"));
+        return {false, WizardBox::DatabaseName};
+    }
     if (!ask(QStringLiteral("使用该初始化程序将首先删除原同名数据库,确信吗?")))
         return {};
 
@@ -118,7 +124,7 @@ PageOutcome ServerAccountCreation::createDatabase()
     try {
         db::PgServer(m_server).dropDatabase(input.database);
     } catch (const Error &) {
-        // there may be nothing to drop
+        // nothing to drop, or a database in use: then the creation fails
     }
     auto wait = ui().openWaitWindow(WaitKind::Animate);
     wait->setText(0, QStringLiteral("正在创建数据库设备及数据库，请稍候..."));
@@ -172,10 +178,10 @@ PageOutcome ServerAccountCreation::createDeviceAndOwner()
     try {
         if (!db::PgServer::fitsName(input.owner)
             || !carriedByConnectionString(input.owner, input.ownerPassword, input.database))
-            throw Error(QStringLiteral("unusable login"));
+            throw Error(QStringLiteral("登录用户名或口令不能用于数据库联接。"));
         db::PgServer(m_server).createLogin(input.owner, input.ownerPassword);
-    } catch (const Error &) {
-        return fail(QStringLiteral("澜拓数据库所有者用户创建失败,请检查SQL Server安装过程及配置!"));
+    } catch (const Error &e) {
+        return fail(QStringLiteral("澜拓数据库所有者用户创建失败,请检查SQL Server安装过程及配置!") + '\r' + e.text());
     }
     try {
         changeOwner();

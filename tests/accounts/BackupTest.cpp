@@ -3,6 +3,7 @@
 
 #include "accounts/AccountBackup.h"
 #include "BackupImportFixture.h"
+#include "PrivateServer.h"
 #include "core/TableLists.h"
 
 #include <QRegularExpression>
@@ -37,6 +38,18 @@ protected:
         const qint64 size = file.size();
         file.seek(1024);
         file.write(QByteArray(int(size - 1024), '\x55'));
+    }
+
+    // A good backup of an earlier day under the chosen name.
+    void writeOlderBackup(const QString &file)
+    {
+        QFile::remove(file);
+        fixture::makeAccessFile(file, fixture::Rows::Template);
+    }
+
+    QStringList backupFolderFiles() const
+    {
+        return QDir(root.file("backup")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     void expectNotRecorded(const AccountRecord &row, const QString &section)
@@ -178,28 +191,61 @@ TEST_F(Backup, WithoutSettingsFileOnlyTheRowRecords)
     EXPECT_FALSE(QFile::exists(Program::instance().settingsPath()));
 }
 
-TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecorded)
+TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecordedAndTheOlderBackupStays)
 {
     const QString accountFile = root.file("database/sample.mdb");
     fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
     writeSetting("演示帐套", "Data Source", accountFile);
     const QString chosen = root.file("backup/sample.bck");
-    // the copy gets damaged on its way to the disk
+    writeOlderBackup(chosen);
+    const QByteArray older = fixture::digest(chosen);
+    // the new file gets damaged on its way to the disk
     scripted.onProcessEvents = [&] {
-        if (QFile::exists(chosen))
-            damage(chosen);
+        for (const QString &file : backupFolderFiles())
+            if (file != "sample.bck")
+                damage(root.file("backup/" + file));
     };
     AccountRecord row = accessAccount("演示帐套", accountFile);
     scripted.answerFile(chosen);
+    scripted.answerMessages({UiServices::Ok});
     EXPECT_FALSE(backupAccount(row, ws));
 
     const QString prefix = "帐套数据备份文件校验失败!\r";
-    ASSERT_EQ(scripted.messages.size(), 1u);
-    EXPECT_TRUE(scripted.messages[0].text.startsWith(prefix)) << scripted.messages[0].text.toStdString();
-    EXPECT_GT(scripted.messages[0].text.size(), prefix.size());
+    ASSERT_EQ(scripted.messages.size(), 2u);
+    EXPECT_TRUE(scripted.messages[1].text.startsWith(prefix)) << scripted.messages[1].text.toStdString();
+    EXPECT_GT(scripted.messages[1].text.size(), prefix.size());
     ASSERT_EQ(scripted.waitWindows.size(), 1u);
     EXPECT_FALSE(scripted.waitWindows[0].open);
     expectNotRecorded(row, "演示帐套");
+    EXPECT_EQ(fixture::digest(chosen), older);
+    EXPECT_EQ(backupFolderFiles(), QStringList{"sample.bck"});
+}
+
+// The file cannot be written (a read-only or missing folder): the copy's message names
+// the file, with the system's words after it; nothing is recorded.
+TEST_F(Backup, AFolderThatTakesNoFileNamesTheFile)
+{
+    const QString accountFile = root.file("database/sample.mdb");
+    fixture::makeAccessFile(accountFile, fixture::Rows::Template);
+    makeBackupTemplate(password);
+    const QString chosen = root.file("gone/sample.bck");
+    for (const QString &type : {account::AccessType, account::SqlServerType}) {
+        SCOPED_TRACE(type.toStdString());
+        AccountRecord row = accessAccount("演示帐套", accountFile);
+        row.type = type;
+        ScriptedUi ui;
+        ui.answerFile(chosen);
+        try {
+            backupAccount(row, ws);
+            ADD_FAILURE() << "no error";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.text(), "无法复制文件!\r" + chosen + "\rNo such file or directory");
+        }
+        ASSERT_EQ(ui.waitWindows.size(), 1u);
+        EXPECT_FALSE(ui.waitWindows[0].open);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(row.lastbackuptime.isEmpty());
+    }
 }
 
 TEST_F(Backup, CompactionErrorReachesTheCallerWithTheWaitWindowClosed)
@@ -296,23 +342,108 @@ TEST_F(Backup, ServerAccountConnectionFailures)
         {"127.0.0.1,1", "帐套数据库联接失败!\r"},   // nobody listens there
         {pg->dataSource(), "备份数据库联接失败!\r"},  // the template has another key
     };
+    writeOlderBackup(chosen);
+    const QByteArray older = fixture::digest(chosen);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        QFile::remove(chosen);
         AccountRecord row = serverAccount("总公司", *pg, "postgres");
         row.server = c.server;
         ScriptedUi ui;
         ui.answerFile(chosen);
+        ui.answerMessages({UiServices::Ok});
         EXPECT_FALSE(backupAccount(row, ws));
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_TRUE(ui.messages[0].text.startsWith(c.message)) << ui.messages[0].text.toStdString();
-        EXPECT_GT(ui.messages[0].text.size(), c.message.size());
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_TRUE(ui.messages[1].text.startsWith(c.message)) << ui.messages[1].text.toStdString();
+        EXPECT_GT(ui.messages[1].text.size(), c.message.size());
         ASSERT_EQ(ui.waitWindows.size(), 1u);
         EXPECT_FALSE(ui.waitWindows[0].open);
-        // the copied template stays, without the account's data
-        EXPECT_EQ(fixture::digest(chosen), fixture::digest(templatePath()));
+        // the older backup stays as it was, and nothing else is left in the folder
+        EXPECT_EQ(fixture::digest(chosen), older);
+        EXPECT_EQ(backupFolderFiles(), QStringList{"总公司.bck"});
         expectNotRecorded(row, "总公司");
     }
+}
+
+// A backup file that cannot hold every row of the account (a row refused by the
+// template) is not a backup: reported, refused, and the older file stays.
+TEST_F(Backup, ServerAccountRefusedWhenTheFileHoldsFewerRows)
+{
+    auto pg = requirePg();
+    if (!pg)
+        return;
+    const QString database = createPgDatabase("backup");
+    AccountRecord row = serverAccount("总公司", *pg, database);
+    db::Connection server(serverConnection(row));
+    server.open();
+    fixture::fill(server, fixture::sampleRows());
+    server.execute("insert into dm_color (code, name) values ('Q1', '同名颜色')");
+    server.execute("insert into dm_color (code, name) values ('Q2', '同名颜色')");
+    makeBackupTemplate(password);
+    {
+        db::Connection t(connstr::accessClosed(templatePath(), password));
+        t.open();
+        t.execute("create unique index one_name on dm_color (name)");
+    }
+    const QString chosen = root.file("backup/总公司.bck");
+    writeOlderBackup(chosen);
+    const QByteArray older = fixture::digest(chosen);
+
+    scripted.answerFile(chosen);
+    EXPECT_FALSE(backupAccount(row, ws));
+    const QStringList messages = scripted.messageTexts();
+    ASSERT_EQ(messages.size(), 3) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[1].contains("UNIQUE")) << messages[1].toStdString();  // the row, as the copy reports it
+    const int rows = fixture::rowCount(server, "dm_color");
+    EXPECT_EQ(messages[2], QStringLiteral("帐套数据备份文件校验失败!\rdm_color: 帐套%1条, 备份%2").arg(rows).arg(rows - 1));
+    EXPECT_EQ(fixture::digest(chosen), older);
+    EXPECT_EQ(backupFolderFiles(), QStringList{"总公司.bck"});
+    expectNotRecorded(row, "总公司");
+}
+
+// The server goes away in the middle of the copy: one message with the driver's words,
+// nothing recorded, the older backup as it was.
+TEST_F(Backup, ServerLostInTheMiddleKeepsTheOlderBackup)
+{
+    PrivateServer own;
+    ASSERT_TRUE(own.started());
+    AccountRecord row = serverAccount("总公司", own.server, "acct");
+    row.database = "acct";
+    {
+        db::Connection master(connstr::sqlServerMaster(own.server.user, own.server.password, own.server.dataSource()));
+        master.open();
+        master.execute("create database acct encoding 'UTF8' template template0");
+    }
+    {
+        db::Connection server(serverConnection(row));
+        server.open();
+        fixture::fill(server, fixture::sampleRows());
+    }
+    makeBackupTemplate(password);
+    SettingsFile::ofProgram().writeSqlServerRegistration("总公司", row.username, row.password, "acct", row.server);
+    const QString chosen = root.file("backup/总公司.bck");
+    writeOlderBackup(chosen);
+    const QByteArray older = fixture::digest(chosen);
+
+    bool stopped = false;
+    scripted.onProcessEvents = [&] {
+        if (!stopped && !scripted.waitWindows.empty() && scripted.waitWindows[0].value[0] >= 20) {
+            stopped = true;
+            ASSERT_TRUE(own.stopAtOnce());
+        }
+    };
+    scripted.answerFile(chosen);
+    EXPECT_FALSE(backupAccount(row, ws));
+    EXPECT_TRUE(stopped);
+    const QStringList messages = scripted.messageTexts();
+    ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[1].startsWith("帐套数据备份失败!\r")) << messages[1].toStdString();
+    EXPECT_GT(messages[1].size(), QString("帐套数据备份失败!\r").size());
+    EXPECT_FALSE(scripted.waitWindows[0].open);
+    EXPECT_FALSE(ws.account.isOpen());
+    EXPECT_FALSE(ws.second.isOpen());
+    EXPECT_EQ(fixture::digest(chosen), older);
+    EXPECT_EQ(backupFolderFiles(), QStringList{"总公司.bck"});
+    expectNotRecorded(row, "总公司");
 }
 
 }  // namespace

@@ -268,9 +268,18 @@ TEST(Compaction, MessagesAndAFileHeldOpen)
         EXPECT_GT(rowCount(c, "m_mxk"), 0);
     }
 
-    // Another connection holds the file: the compaction's own error; the file stays.
+    // Another program holds the file open: the compaction goes on in place.
     db::Connection holder(accessString(path));
     holder.open();
+    inst.ui.messages.clear();
+    w.press("dxBarLargeButton_Zip");
+    EXPECT_EQ(inst.ui.messageTexts(), QStringList({compactionQuestion, QStringLiteral("帐套压缩完成!")}));
+    EXPECT_GT(rowCount(holder, "m_mxk"), 0);
+
+    // While it writes, the compaction's own error with the engine's words; the file stays
+    // and the other program's rows with it.
+    holder.beginTransaction();
+    holder.execute("delete from m_mxk");
     const QByteArray bytes = [&] {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
@@ -279,11 +288,41 @@ TEST(Compaction, MessagesAndAFileHeldOpen)
     inst.ui.messages.clear();
     w.press("dxBarLargeButton_Zip");
     ASSERT_EQ(inst.ui.messages.size(), 2u);
-    EXPECT_EQ(inst.ui.messages[1].text, QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path);
+    EXPECT_EQ(inst.ui.messages[1].text,
+              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + QStringLiteral("\rdatabase is locked"));
     EXPECT_FALSE(inst.ui.waitWindows.back().open);
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), bytes);
+    holder.commit();
+    EXPECT_EQ(rowCount(holder, "m_mxk"), 0);
     EXPECT_TRUE(w.button("dxBarLargeButton_Zip")->isEnabled());
     EXPECT_FALSE(w.window->isBusy());
+}
+
+// 清理 right after 引入 in the same window: the import leaves both connections open on
+// the file; the clearing and its compaction still succeed.
+TEST(Clearing, RightAfterAnImportInTheSameWindow)
+{
+    Installation inst;
+    const QString path = inst.file("database/sample.mdb");
+    makeAccessAccount(path, Content::Initialised);
+    const QString source = inst.file("database/old.mdb");
+    makeAccessAccount(source, Content::Initialised);
+    inst.registerAccess("sample", path);
+    inst.writeAccountList({"sample"});
+    ManagerWindow w;
+    w.press("dxBarLargeButton_Connect");
+    inst.ui.messages.clear();
+    inst.ui.answerFile(source);
+    inst.ui.answerPassword(QStringLiteral("PW"));
+    w.press("dxBarLargeButton_Import");
+    ASSERT_EQ(inst.ui.messageTexts().value(1), QStringLiteral("引入完成!")) << inst.ui.messageTexts().join("|").toStdString();
+
+    testAndClear(inst, w);
+    EXPECT_EQ(inst.ui.messageTexts(), QStringList({clearingQuestion, QStringLiteral("业务数据初始化成功!")}));
+    db::Connection c(accessString(path));
+    c.open();
+    for (const QString &t : tables::clearTables())
+        EXPECT_EQ(rowCount(c, t), 0) << t.toStdString();
 }

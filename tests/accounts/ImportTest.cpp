@@ -3,8 +3,15 @@
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountImport.h"
 #include "BackupImportFixture.h"
+#include "PrivateServer.h"
 #include "core/TableLists.h"
 #include "operators/PasswordVerifier.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace {
 
@@ -128,51 +135,77 @@ TEST_F(Import, RefusedBeforeAnythingIsOpened)
     EXPECT_EQ(fixture::digest(accountFile), accountDigest);
 }
 
-TEST_F(Import, SourceLackingTablesEmptiesThemAndImportsTheRest)
+// A file that is not a whole account is refused before anything is emptied, with a
+// message naming what is missing or what is damaged.
+TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
 {
     const QString accountFile = root.file("database/sample.mdb");
     fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
-    const QString sourceFile = root.file("database/old.mdb");
-    fixture::makeAccessFile(sourceFile, fixture::Rows::Sample);
-    std::map<QString, QStringList> expected;
+    const QByteArray accountDigest = fixture::digest(accountFile);
+
+    const QString lacking = root.file("database/lacking.mdb");
+    fixture::makeAccessFile(lacking, fixture::Rows::Sample);
     {
-        db::Connection source(connstr::accessClosed(sourceFile, password));
+        db::Connection source(connstr::accessClosed(lacking, password));
         source.open();
         source.execute("drop table dm_color");
         source.execute("drop table m_mxk");
-        source.execute("update info_selfunit set s_name = '旧帐套单位'");
-        for (const QString &table : tables::accountTables()) {
-            if (table != "dm_color" && table != "m_mxk")
-                expected[table] = fixture::content(source, table);
-        }
     }
+    const QString empty = root.file("database/empty.mdb");
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString console = root.file("database/console.mdb");  // the console database, picked by mistake
+    db::sqlite::createFile(console, password);
+    {
+        db::Connection c(connstr::accessClosed(console, password));
+        c.open();
+        c.execute("create table sysuser (user_name char(10) primary key, user_fullname char(20))");
+        c.execute("create table sysmaxid (m_name varchar(50), m_no int)");
+    }
+    const QString damaged = root.file("database/damaged.mdb");
+    fixture::makeAccessFile(damaged, fixture::Rows::Sample);
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() - 1024 + 100);  // a data page; the schema still reads
+        file.write(QByteArray(200, '\x5a'));
+    }
+    QStringList allButTwo;
+    for (const QString &table : tables::accountTables())
+        if (table != "sysuser" && table != "sysmaxid")
+            allButTwo << table;
 
-    AccountRecord row = accessAccount("演示帐套", accountFile);
-    scripted.answerFile(sourceFile);
-    scripted.answerPassword(OperatorPassword);
-    importAccount(row, ws);
-
-    const QStringList messages = scripted.messageTexts();
-    ASSERT_GE(messages.size(), 4);
-    EXPECT_EQ(messages.first(), Question);
-    EXPECT_TRUE(messages.filter("dm_color").size() == 1) << messages.join("\n").toStdString();
-    EXPECT_TRUE(messages.filter("m_mxk").size() == 1) << messages.join("\n").toStdString();
-    EXPECT_EQ(messages.last(), Done);
-    expectProgress(scripted);
-
-    // both connections stay open: the source on the account connection
-    EXPECT_TRUE(ws.account.isOpen());
-    EXPECT_EQ(ws.account.connectionString(), connstr::accessPersisted(sourceFile, password));
-    EXPECT_TRUE(ws.second.isOpen());
-    EXPECT_EQ(ws.second.connectionString(), connstr::accessPersisted(accountFile, password));
-    ws.account.close();
-    ws.second.close();
-
-    db::Connection account(connstr::accessClosed(accountFile, password));
-    account.open();
-    EXPECT_EQ(fixture::rowCount(account, "dm_color"), 0);
-    EXPECT_EQ(fixture::rowCount(account, "m_mxk"), 0);
-    expectRestored(account, expected);
+    struct Case {
+        QString file;
+        QString message;
+        bool startsWith;
+    } cases[] = {
+        {lacking, "所选文件不是帐套数据库，缺少以下数据表!\rdm_color, m_mxk", false},
+        {empty, "所选文件不是帐套数据库，缺少以下数据表!\r" + tables::accountTables().join(", "), false},
+        {console, "所选文件不是帐套数据库，缺少以下数据表!\r" + allButTwo.join(", "), false},
+        {damaged, "引入帐套数据库已损坏!\r", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        AccountRecord row = accessAccount("演示帐套", accountFile);
+        ScriptedUi ui;
+        ui.answerFile(c.file);
+        ui.answerPassword(OperatorPassword);
+        importAccount(row, ws);
+        const QStringList messages = ui.messageTexts();
+        ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+        EXPECT_EQ(messages[0], Question);
+        if (c.startsWith)
+            EXPECT_TRUE(messages[1].startsWith(c.message) && messages[1].size() > c.message.size())
+                << messages[1].toStdString();
+        else
+            EXPECT_EQ(messages[1], c.message);
+        EXPECT_TRUE(ui.waitWindows.empty());
+        EXPECT_FALSE(ws.second.isOpen());
+        EXPECT_EQ(fixture::digest(accountFile), accountDigest);
+    }
 }
 
 TEST_F(Import, BackupOfAnAccessAccountRestoresIt)
@@ -234,6 +267,153 @@ TEST_F(Import, BackupOfAServerAccountRestoresIt)
     EXPECT_EQ(ui.messageTexts(), QStringList({Question, Done}));
     expectProgress(ui);
     EXPECT_EQ(ws.second.connectionString(), serverConnection(row));
+    expectRestored(server, before);
+}
+
+// The program is killed (SIGKILL, as a power loss would end it) at random moments of an
+// import: the account is always either as before or as after, never between.
+TEST_F(Import, DISABLED_ChildImports)
+{
+    const QString accountFile = qEnvironmentVariable("CONSOLE_IMPORT_ACCOUNT");
+    const QString sourceFile = qEnvironmentVariable("CONSOLE_IMPORT_SOURCE");
+    if (accountFile.isEmpty() || sourceFile.isEmpty())
+        return;
+    AccountRecord row = accessAccount("演示帐套", accountFile);
+    scripted.answerFile(sourceFile);
+    scripted.answerPassword(OperatorPassword);
+    importAccount(row, ws);
+    ASSERT_EQ(scripted.messageTexts().value(1), Done);
+}
+
+TEST_F(Import, KilledAtAnyMomentTheAccountIsAsBeforeOrAsAfter)
+{
+    const QString pristine = root.file("database/pristine.mdb");
+    fixture::makeAccessFile(pristine, fixture::Rows::Template);
+    const QString sourceFile = root.file("database/old.mdb");
+    fixture::makeAccessFile(sourceFile, fixture::Rows::Sample);
+    {
+        // enough rows that the import takes a while
+        db::Connection source(connstr::accessClosed(sourceFile, password));
+        source.open();
+        source.execute("with recursive n(i) as (select 1000 union all select i + 1 from n where i < 40000) "
+                       "insert into syslog (id, user_name, s_datetime, s_note) "
+                       "select i, 'ADMIN', '2004-03-05 14:07:09', 'note ' || i from n");
+    }
+    const QString accountFile = root.file("database/account.mdb");
+    const auto state = [&] {
+        db::Connection account(connstr::accessClosed(accountFile, password));
+        account.open();
+        return snapshot(account);
+    };
+    const auto fresh = [&] {
+        QFile::remove(accountFile);
+        QFile::remove(accountFile + "-journal");
+        return QFile::copy(pristine, accountFile);
+    };
+    const auto child = [&](QProcess &process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CONSOLE_IMPORT_ACCOUNT", accountFile);
+        env.insert("CONSOLE_IMPORT_SOURCE", sourceFile);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=Import.DISABLED_ChildImports"});
+        return process.waitForStarted(10000);
+    };
+
+    ASSERT_TRUE(fresh());
+    const auto before = state();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QProcess whole;
+        ASSERT_TRUE(child(whole));
+        ASSERT_TRUE(whole.waitForFinished(120000));
+        ASSERT_EQ(whole.exitCode(), 0) << whole.readAll().toStdString();
+    }
+    const int duration = int(timer.elapsed());
+    const auto after = state();
+    ASSERT_NE(before, after);
+
+    int asBefore = 0, asAfter = 0, midTransaction = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(fresh());
+        QProcess process;
+        ASSERT_TRUE(child(process));
+        if (round % 2 == 0) {
+            // any moment of the run, start-up included
+            QThread::msleep(QRandomGenerator::global()->bounded(duration));
+        } else {
+            // a moment while the account's transaction is open
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFile::exists(accountFile + "-journal") && waited.elapsed() < 60000
+                   && process.state() == QProcess::Running)
+                QThread::msleep(5);
+            QThread::msleep(QRandomGenerator::global()->bounded(std::max(duration / 3, 1)));
+        }
+        process.kill();
+        process.waitForFinished(10000);
+        if (QFile::exists(accountFile + "-journal"))
+            ++midTransaction;
+        const auto now = state();
+        if (now == before)
+            ++asBefore;
+        else if (now == after)
+            ++asAfter;
+        else
+            ADD_FAILURE() << "the account is half imported after a kill";
+    }
+    EXPECT_GT(midTransaction, 0);
+    EXPECT_EQ(asBefore + asAfter, 12);
+}
+
+// The account's server goes away in the middle of the import: one message with the
+// driver's words, no "引入完成!", and the account as it was when the server is back.
+TEST_F(Import, ServerLostInTheMiddleLeavesTheAccountAsItWas)
+{
+    PrivateServer own;
+    ASSERT_TRUE(own.started());
+    AccountRecord row = serverAccount("总公司", own.server, "acct");
+    {
+        db::Connection master(connstr::sqlServerMaster(own.server.user, own.server.password, own.server.dataSource()));
+        master.open();
+        master.execute("create database acct encoding 'UTF8' template template0");
+    }
+    std::map<QString, QStringList> before;
+    {
+        db::Connection server(serverConnection(row));
+        server.open();
+        fixture::fill(server, schema::templateData());
+        before = snapshot(server);
+    }
+    const QString sourceFile = root.file("database/old.mdb");
+    fixture::makeAccessFile(sourceFile, fixture::Rows::Sample);
+
+    bool stopped = false;
+    scripted.onProcessEvents = [&] {
+        if (!stopped && !scripted.waitWindows.empty() && scripted.waitWindows[0].value[0] >= 30) {
+            stopped = true;
+            ASSERT_TRUE(own.stopAtOnce());
+        }
+    };
+    scripted.answerFile(sourceFile);
+    scripted.answerPassword(OperatorPassword);
+    importAccount(row, ws);
+    EXPECT_TRUE(stopped);
+    const QStringList messages = scripted.messageTexts();
+    ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+    EXPECT_EQ(messages[0], Question);
+    EXPECT_TRUE(messages[1].startsWith("帐套数据引入失败，帐套数据没有改变!\r")) << messages[1].toStdString();
+    EXPECT_FALSE(scripted.waitWindows[0].open);
+    ws.account.close();
+    ws.second.close();
+
+    ASSERT_TRUE(own.startAgain());
+    db::Connection server(serverConnection(row));
+    server.open();
     expectRestored(server, before);
 }
 

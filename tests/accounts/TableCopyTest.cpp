@@ -325,20 +325,66 @@ TEST_P(TableCopyEngines, AMissingDestinationTableIsSkipped)
     }
 }
 
-TEST_P(TableCopyEngines, AMissingSourceTableLeavesTheDestinationEmpty)
+// The wizard's template may lack a table: reported, emptied, and the rest goes on. For
+// the backup and the import a source that cannot be read ends the copy, with the table
+// in hand rolled back.
+TEST_P(TableCopyEngines, AMissingSourceTableEndsTheBackupAndTheImportButNotTheWizard)
 {
     source->create("t2", {"n INTEGER"});
     source->fill("t2", 2);
-    destination->create("t1", {"n INTEGER"});
-    destination->fill("t1", 5);
-    destination->create("t2", {"n INTEGER"});
+    for (CopyMember member : {CopyMember::Wizard, CopyMember::Import, CopyMember::Backup}) {
+        destination->exec("drop table if exists t1");
+        destination->exec("drop table if exists t2");
+        destination->create("t1", {"n INTEGER"});
+        destination->fill("t1", 5);
+        destination->create("t2", {"n INTEGER"});
 
+        CopyRun copy;
+        if (member == CopyMember::Wizard) {
+            copy.run(source->connection(), destination->connection(), member, {"t1$", "t2$"});
+            ASSERT_EQ(copy.ui.messages.size(), 1u);
+            EXPECT_EQ(destination->count("t1"), 0);
+            EXPECT_EQ(destination->numbers("t2"), range(1, 2));
+            continue;
+        }
+        try {
+            copy.run(source->connection(), destination->connection(), member, {"t1", "t2"});
+            ADD_FAILURE() << "no error";
+        } catch (const CopyAborted &e) {
+            EXPECT_TRUE(e.text().contains("t1")) << e.text().toStdString();
+        }
+        EXPECT_TRUE(copy.ui.messages.empty());
+        EXPECT_EQ(destination->count("t1"), 5);
+        EXPECT_EQ(destination->count("t2"), 0);
+        EXPECT_FALSE(destination->connection().inTransaction());
+    }
+}
+
+// Inside the caller's transaction (the import holds one): a failed table is undone to
+// its savepoint and the rest goes on in the same transaction, which the caller may
+// still undo as a whole.
+TEST_P(TableCopyEngines, InsideTheCallersTransactionAFailedTableIsUndoneAndTheRestGoesOn)
+{
+    for (const QString table : {"t1", "gone", "t2"}) {
+        source->create(table, {"n INTEGER PRIMARY KEY"});
+        source->fill(table, 3);
+    }
+    destination->create("t1", {"n INTEGER PRIMARY KEY"});
+    destination->fill("t1", 1);
+    destination->create("t2", {"n INTEGER PRIMARY KEY"});
+
+    Connection &to = destination->connection();
+    to.beginTransaction();
     CopyRun copy;
-    copy.run(source->connection(), destination->connection(), CopyMember::Import, {"t1", "t2"});
-
+    copy.run(source->connection(), to, CopyMember::Import, {"t1", "gone", "t2"});
     ASSERT_EQ(copy.ui.messages.size(), 1u);
-    EXPECT_EQ(destination->count("t1"), 0);
-    EXPECT_EQ(destination->numbers("t2"), range(1, 2));
+    EXPECT_TRUE(copy.ui.messages[0].text.contains("gone")) << copy.ui.messages[0].text.toStdString();
+    ASSERT_TRUE(to.inTransaction());
+    EXPECT_EQ(destination->numbers("t1"), range(1, 3));
+    EXPECT_EQ(destination->numbers("t2"), range(1, 3));
+    to.rollback();
+    EXPECT_EQ(destination->numbers("t1"), range(1, 1));
+    EXPECT_EQ(destination->count("t2"), 0);
 }
 
 TEST(TableCopy, AnEmptySourceTableEmptiesTheDestination)

@@ -115,7 +115,7 @@ protected:
         db::Connection master(connstr::sqlServerMaster(pg->user, pg->password, pg->dataSource()));
         master.open();
         db::PgServer server(master);
-        server.dropDatabase(database);
+        master.execute("drop database if exists " + master.quoteIdentifier(database) + " with (force)");
         master.execute("drop role if exists " + master.quoteIdentifier(owner));
         try {
             server.dropBackupDevice(QStringLiteral("varorudo"));

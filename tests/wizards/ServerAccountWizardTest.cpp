@@ -123,7 +123,7 @@ protected:
         master.open();
         db::PgServer server(master);
         for (const QString &name : databases)
-            server.dropDatabase(name);
+            master.execute("drop database if exists " + master.quoteIdentifier(name) + " with (force)");
         for (const QString &role : roles)
             master.execute("drop role if exists " + master.quoteIdentifier(role));
         for (const QString &device : devices) {
@@ -290,16 +290,86 @@ TEST_F(ServerWizard, SecondRunWithTheSameNamesRebuildsTheDatabase)
         owner.execute(QStringLiteral("create table left_over (a int)"));
     }
     ui.messages.clear();
-    n.password = QStringLiteral("新的口令");
-    ASSERT_TRUE(runWizard(n));
+    ASSERT_TRUE(runWizard(n));  // the existing login logs in with the typed password
     EXPECT_EQ(ui.messageTexts(), QStringList({QStringLiteral("使用该初始化程序将首先删除原同名数据库,确信吗?"),
                                               QStringLiteral("执行成功!")}));
     db::Connection owner = ownerConnection(n);
-    ASSERT_NO_THROW(owner.open());  // the login took the new password
+    ASSERT_NO_THROW(owner.open());
     EXPECT_FALSE(owner.tableNames().contains(QStringLiteral("left_over")));
     db::Connection source(connstr::accessClosed(templateFile(), QStringLiteral("quivermantle")));
     source.open();
     EXPECT_EQ(count(owner, QStringLiteral("dm_cklx")), count(source, QStringLiteral("dm_cklx")));
+}
+
+// A second account for the same owner login with another password would break the
+// first account: page 3 refuses with the reason, and the login keeps its password.
+TEST_F(ServerWizard, AnExistingOwnerWithAnotherPasswordIsRefused)
+{
+    if (!pg)
+        return;
+    const Names first = names();
+    ASSERT_TRUE(runWizard(first));
+    Names second = names(QString(), first.owner);
+    second.password = QStringLiteral("另一个口令");
+    ui.messages.clear();
+    whenModal([&](QWidget *w) {
+        auto *wizard = qobject_cast<Tw_AccountSQLServerCreate *>(w);
+        closeAfter(w);
+        EXPECT_FALSE(toPage4(w, second));
+        EXPECT_EQ(wizard->currentPage(), 3);
+        const QString start = QStringLiteral("澜拓数据库所有者用户创建失败,请检查SQL Server安装过程及配置!\r登录用户 %1 已存在")
+                                  .arg(first.owner);
+        EXPECT_TRUE(ui.lastMessage().startsWith(start)) << ui.lastMessage().toStdString();
+    });
+    serverAccountWizard()(nullptr);
+    EXPECT_TRUE(allModalsServed());
+    db::Connection owner = ownerConnection(first);
+    EXPECT_NO_THROW(owner.open());
+}
+
+// Page 2 never ends other sessions: a database in use (another live account) stays,
+// and the page fails with its message. The server's own databases are refused.
+TEST_F(ServerWizard, PageTwoHarmsNoOtherDatabase)
+{
+    if (!pg)
+        return;
+    const Names live = names();
+    ASSERT_TRUE(runWizard(live));
+    db::Connection business = ownerConnection(live);
+    business.open();
+    business.beginTransaction();
+    business.execute(QStringLiteral("insert into dm_color (code, name) values ('QQ', '未提交')"));
+
+    struct Case {
+        QString database;
+        QString message;
+    } cases[] = {
+        {live.database, QStringLiteral("数据库创建失败，请检查SQL Server安装过程及配置!")},
+        {QStringLiteral("Master"), QStringLiteral("数据库名不能是数据库服务器的系统数据库(master、postgres、template0、template1)!")},
+        {QStringLiteral("postgres"), QStringLiteral("数据库名不能是数据库服务器的系统数据库(master、postgres、template0、template1)!")},
+        {QStringLiteral("TEMPLATE1"), QStringLiteral("数据库名不能是数据库服务器的系统数据库(master、postgres、template0、template1)!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.database.toStdString());
+        ui.messages.clear();
+        whenModal([&](QWidget *w) {
+            auto *wizard = qobject_cast<Tw_AccountSQLServerCreate *>(w);
+            closeAfter(w);
+            fillPage1(w);
+            click(w, "Button_down");
+            ASSERT_EQ(wizard->currentPage(), 2);
+            type(w, "dxEdit_Database_Name", c.database);
+            click(w, "Button_down");
+            EXPECT_EQ(wizard->currentPage(), 2);
+            EXPECT_EQ(ui.lastMessage(), c.message);
+        });
+        serverAccountWizard()(nullptr);
+        EXPECT_TRUE(allModalsServed());
+    }
+    // the business session lives on and commits
+    EXPECT_NO_THROW(business.commit());
+    EXPECT_EQ(scalar(business, QStringLiteral("select name from dm_color where code = :name"), QStringLiteral("QQ")),
+              QStringLiteral("未提交"));
 }
 
 // ---- page by page
@@ -412,8 +482,12 @@ TEST_F(ServerWizard, NamesWithBlanksAndQuotesWorkOrFailWithThePageMessage)
             closeAfter(w);
             toPage4(w, n);
             EXPECT_EQ(wizard->currentPage(), c.page) << ui.lastMessage().toStdString();
-            if (c.page != 4) {
+            if (c.page == 2) {
                 EXPECT_EQ(ui.lastMessage(), c.message);
+                return;
+            }
+            if (c.page == 3) {  // the login's message is followed by the reason
+                EXPECT_TRUE(ui.lastMessage().startsWith(c.message + "\r")) << ui.lastMessage().toStdString();
                 return;
             }
             click(w, "Button_down");
