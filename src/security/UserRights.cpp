@@ -36,7 +36,8 @@ UserRights::UserRights(db::Connection &account, db::Connection &console)
 
 QString UserRights::currentUser() const
 {
-    return m_users.text(QStringLiteral("user_name"));
+    // A server pads the fixed-width code; the rights tables hold it as typed.
+    return m_users.text(QStringLiteral("user_name")).trimmed();
 }
 
 void UserRights::open()

@@ -169,5 +169,5 @@ TEST_P(Log, TheReportPrintsEveryRecordOnPagesAnIndependentReaderCounts)
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QRegularExpression("Pages:\\s+3\\b"))) << out.toStdString();
     // 210 x 278 mm is 595 x 788 points.
-    EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+595\\.\\d* x 788"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 788"))) << out.toStdString();
 }

@@ -170,9 +170,20 @@ TEST_P(Rights, DenyListsNumberRowsFromTheConsoleCounterInsideTheAccountTransacti
 TEST_P(Rights, AWriteThatFailsIsRolledBackAndReported)
 {
     auto w = open();
-    // The storage table is gone: the insert fails inside its transaction.
-    account().execute("drop table sysuserstorage");
+    // The insert fails inside its transaction (a trigger refuses it, on each engine's terms).
+    if (GetParam()) {
+        account().execute("create function refuse() returns trigger language plpgsql as "
+                          "$$ begin raise exception 'storage locked'; end $$");
+        account().execute("create trigger refuse before insert on sysuserstorage for each row execute function refuse()");
+    } else {
+        account().execute("create trigger refuse before insert on sysuserstorage "
+                          "begin select raise(abort, 'storage locked'); end");
+    }
+    w->rights().users().locate("user_name", "002");
     w->rights().addStorage("02");
     EXPECT_TRUE(ui().lastMessage().startsWith(QStringLiteral("新增操作员管理仓库失败!\r"))) << ui().lastMessage().toStdString();
+    EXPECT_TRUE(ui().lastMessage().contains("storage locked"));
+    EXPECT_EQ(rowCount(account(), "sysuserstorage", "user_name='002'"), 0);
+    EXPECT_EQ(w->rights().storages().recordCount(), 0);
     EXPECT_FALSE(window->window->security().connection().inTransaction());
 }
