@@ -26,6 +26,10 @@ void AccountSecurity::connectCurrent()
     m_connection.close();
     try {
         m_connection.open(accountConnectionString(row));
+        // The business application may hold the rows the windows write: a write waits a
+        // few seconds for them, then fails with the server's text (SQLite waits likewise).
+        if (m_connection.engine() == db::Engine::Postgres)
+            m_connection.execute(QStringLiteral("set lock_timeout = '5s'"));
         row.status = account::StatusReady;
         m_accounts.setCurrent(row);
         const bool initialised = m_connection.query(QStringLiteral("select * from info_selfunit"))->next();

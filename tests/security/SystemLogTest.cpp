@@ -171,3 +171,21 @@ TEST_P(Log, TheReportPrintsEveryRecordOnPagesAnIndependentReaderCounts)
     // 210 x 278 mm is 595 x 788 points.
     EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 788"))) << out.toStdString();
 }
+
+TEST_P(Log, ADeleteThatMeetsAnotherProgramsLockWaitsThenFailsHavingChangedNothing)
+{
+    query(QDate(2004, 2, 1), QDate(2004, 2, 28));
+    // The business application holds a write on the log.
+    db::Connection other(setup->accountString);
+    other.open();
+    other.beginTransaction();
+    other.execute("update syslog set s_note='busy' where id=5");
+    log->grid()->setCurrentRow(0);
+    setup->inst.ui.answerMessages({UiServices::Ok});
+    log->findChild<QAction *>("dxBarLargeButton_Delete")->trigger();
+    EXPECT_TRUE(setup->inst.ui.lastMessage().startsWith(QStringLiteral("删除失败!\r")))
+        << setup->inst.ui.lastMessage().toStdString();
+    other.rollback();
+    EXPECT_EQ(rowCount(setup->account(), "syslog"), 5);
+    EXPECT_EQ(ids().size(), 5);
+}
