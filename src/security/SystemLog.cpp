@@ -5,6 +5,19 @@
 
 namespace security {
 
+namespace {
+
+// "delete from syslog where id in (:id0,...)" for count ids.
+QString deleteStatement(int count)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral(":id%1").arg(i);
+    return QStringLiteral("delete from syslog where id in (") + ids.join(u',') + u')';
+}
+
+}  // namespace
+
 SystemLog::SystemLog(db::Connection &connection)
     : m_connection(connection), m_list(&connection)
 {
@@ -38,12 +51,27 @@ void SystemLog::removeRows(const QList<int> &rows)
     const int idColumn = m_list.fieldIndex(QStringLiteral("id"));
     try {
         m_connection.beginTransaction();
-        auto remove = m_connection.prepare(QStringLiteral("delete from syslog where id=:id"));
-        for (int row : rows) {
-            remove->bind(0, m_list.value(row, idColumn));
+        // The records go in runs of up to Run ids per statement: one round trip a run
+        // instead of one a record. All or none are deleted, as record by record.
+        constexpr int Run = 500;
+        std::unique_ptr<db::Statement> fullRun;
+        for (int from = 0; from < rows.size(); from += Run) {
+            const int count = std::min<int>(Run, rows.size() - from);
+            std::unique_ptr<db::Statement> lastRun;
+            db::Statement *remove = nullptr;
+            if (count == Run) {
+                if (!fullRun)
+                    fullRun = m_connection.prepare(deleteStatement(Run));
+                remove = fullRun.get();
+            } else {
+                lastRun = m_connection.prepare(deleteStatement(count));
+                remove = lastRun.get();
+            }
+            for (int i = 0; i < count; ++i)
+                remove->bind(i, m_list.value(rows[from + i], idColumn));
             remove->execute();
         }
-        remove.reset();
+        fullRun.reset();
         m_connection.commit();
         requeryAfterDelete(m_list);
     } catch (const Error &e) {
