@@ -1,28 +1,39 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-// Reads Excel 97-2003 workbooks (.xls) through FreeXL. The whole workbook is read when
-// the reader is made; the file is not held open afterwards.
+// Reads Excel 97-2003 workbooks (.xls: BIFF8 records in a compound file). The whole
+// workbook is read when the reader is made; the file is not held open afterwards.
+// Every length, offset, count and sector chain is checked, so a damaged file gives an
+// Error naming the file and what is wrong, never a crash, a hang or memory beyond what
+// the format's limits allow.
 //
 // A cell is a QVariant:
-//   invalid QVariant  an empty cell; FreeXL also gives empty texts and formula cells so
+//   invalid QVariant  an empty cell; an empty text and an error value are empty too
 //   QString           text
 //   double            a number (whole numbers and booleans too: true is 1, false 0)
 //   QDate, QDateTime, QTime   a number whose cell format is a date, date-time or time
 //                     format (to the second)
-// FreeXL cannot follow a text that the file spreads over more than two records (one
-// longer than about 4100 Chinese or 8200 Latin characters, whoever wrote the file):
-// the workbook is then refused as damaged or, when that text is the last one of the
-// workbook, its end is misread.
+// A formula cell gives the result the file holds for it.
+//
+// Only worksheets are listed (chart and macro sheets hold no cells). A sheet's extent is
+// that of its DIMENSION record, widened to every cell found; a sheet beyond Excel's
+// limits (65 536 rows, 256 columns) is refused as damaged.
 class XlsReader {
 public:
+    static constexpr int MaxRows = 65536;
+    static constexpr int MaxColumns = 256;
+    static constexpr qint64 MaxFileSize = 512ll * 1024 * 1024;
+
     // Throws Error with a clear text when the file is missing, is not an .xls workbook,
     // is damaged or protected by a password.
     explicit XlsReader(const QString &path);
+    // Reads a workbook held in memory; fileName only names it in error texts.
+    XlsReader(const QByteArray &bytes, const QString &fileName);
 
     // The sheet names in the order of the workbook.
     QStringList sheetNames() const;
@@ -38,5 +49,7 @@ private:
         QString name;
         QList<QVariantList> rows;
     };
+    void read(const QByteArray &bytes, const QString &fileName);
+
     QList<Sheet> m_sheets;
 };

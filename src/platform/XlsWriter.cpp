@@ -1,6 +1,7 @@
 #include "platform/XlsWriter.h"
 
 #include "platform/Error.h"
+#include "platform/ExcelDate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -162,16 +163,6 @@ QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 usedAttribut
     put32(d, 0);
     put16(d, 0x20C0);                   // default pattern colours
     return d;
-}
-
-// Excel's day number: days since 1899-12-30, counting the 29 February 1900 that
-// Excel believes in.
-double serialDay(const QDate &date)
-{
-    qint64 days = QDate(1899, 12, 30).daysTo(date);
-    if (days < 61)
-        days -= 1;
-    return double(days);
 }
 
 double dayFraction(const QTime &time)
@@ -410,7 +401,7 @@ bool XlsWriter::addCell(Sheet &sheet, int row, int col, const QVariant &value)
             return false;
         if (date.year() < 1900)
             return text(date.toString(Qt::ISODate));
-        numberCell(out, row, col, XfDate, serialDay(date));
+        numberCell(out, row, col, XfDate, double(excel::serialDay(date)));
         return true;
     }
     case QMetaType::QDateTime: {
@@ -419,7 +410,7 @@ bool XlsWriter::addCell(Sheet &sheet, int row, int col, const QVariant &value)
             return false;
         if (moment.date().year() < 1900)
             return text(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        numberCell(out, row, col, XfDateTime, serialDay(moment.date()) + dayFraction(moment.time()));
+        numberCell(out, row, col, XfDateTime, double(excel::serialDay(moment.date())) + dayFraction(moment.time()));
         return true;
     }
     case QMetaType::QTime: {

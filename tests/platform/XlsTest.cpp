@@ -1,4 +1,5 @@
 #include "platform/Error.h"
+#include "platform/ExcelDate.h"
 #include "platform/XlsReader.h"
 #include "platform/XlsWriter.h"
 #include "support/TestEnv.h"
@@ -14,8 +15,11 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -84,7 +88,7 @@ XlsWriter sampleWorkbook()
 
 }  // namespace
 
-TEST(Xls, WrittenWorkbookReadsBackThroughFreeXL)
+TEST(Xls, WrittenWorkbookReadsBack)
 {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("sample.xls"));
@@ -101,7 +105,7 @@ TEST(Xls, WrittenWorkbookReadsBackThroughFreeXL)
     EXPECT_EQ(data[1][0], QVariant(Chinese));
     EXPECT_EQ(data[1][1], QVariant(42.0));
     EXPECT_EQ(data[1][2], QVariant(QDate(2024, 2, 29)));
-    EXPECT_EQ(data[1][3], QVariant(1.0));  // FreeXL gives booleans as 1 and 0
+    EXPECT_EQ(data[1][3], QVariant(1.0));  // booleans read as 1 and 0
     EXPECT_EQ(data[2][0], QVariant(Mixed));
     EXPECT_EQ(data[2][1], QVariant(-3.25));
     EXPECT_EQ(data[2][2], QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))));
@@ -229,9 +233,8 @@ TEST(Xls, LargeStringTableRoundTrips)
         ASSERT_EQ(xlrdRows[i / 3].toArray()[i % 3].toArray()[1].toString(), texts[i]) << "string " << i;
 }
 
-// Texts up to Excel's limit spread over several CONTINUE records. FreeXL cannot follow
-// a text over more than two records, so only xlrd checks them.
-TEST(Xls, LongTextsReadBackThroughXlrd)
+// Texts up to Excel's limit spread over several CONTINUE records, through both readers.
+TEST(Xls, LongTextsReadBack)
 {
     QString chinese;
     for (int i = 0; i < 10000; ++i)
@@ -243,6 +246,11 @@ TEST(Xls, LongTextsReadBackThroughXlrd)
     TempDir dir;
     const QString path = dir.file(QStringLiteral("long.xls"));
     w.save(path);
+
+    const XlsReader reader(path);
+    EXPECT_EQ(reader.rows(0),
+              QList<QVariantList>({{QStringLiteral("before"), chinese, QStringLiteral("after")},
+                                   {latin, QStringLiteral("end"), QVariant()}}));
 
     const QJsonObject book = readWithXlrd(path);
     EXPECT_EQ(xlrdCell(book, 0, 0, 1), QJsonArray({1, chinese}));
@@ -339,4 +347,164 @@ TEST(Xls, ReaderRefusesWhatIsNotAWorkbook)
             EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(c.file))) << e.text().toStdString();
         }
     }
+}
+
+namespace {
+
+// The file offset of the nth record of a type in a workbook our writer made: its stream
+// starts right after the header and holds the records one after the other.
+qsizetype recordAt(const QByteArray &file, quint16 type, int nth = 0)
+{
+    for (qsizetype at = 512; at + 4 <= file.size();) {
+        const quint16 t = qFromLittleEndian<quint16>(file.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(file.constData() + at + 2);
+        if (t == type && nth-- == 0)
+            return at;
+        if (t == 0 && size == 0)
+            break;  // the padding after the last sheet
+        at += 4 + size;
+    }
+    ADD_FAILURE() << "no record " << type;
+    return 0;
+}
+
+void set16(QByteArray &b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
+void set32(QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+
+// Our writer's layout: header, workbook stream, one directory sector, the FAT.
+qsizetype fatAt(const QByteArray &file) { return 512 * (qsizetype(qFromLittleEndian<quint32>(file.constData() + 76)) + 1); }
+quint32 directorySector(const QByteArray &file) { return qFromLittleEndian<quint32>(file.constData() + 48); }
+
+}  // namespace
+
+// Workbooks damaged in one place (the kinds that crashed FreeXL among them): every one gives a
+// message that names the file and what is wrong, none crashes or allocates without bound.
+TEST(Xls, DamagedWorkbooksGiveAClearErrorNamingTheFile)
+{
+    XlsWriter w;
+    w.addSheet(QStringLiteral("data"));
+    w.addRow({QStringLiteral("text"), 1, QDate(2024, 1, 2)});
+    const QByteArray good = w.toBytes();
+    ASSERT_NO_THROW(XlsReader(good, QStringLiteral("good.xls")));
+
+    using Damage = std::function<void(QByteArray &)>;
+    const struct {
+        const char *name;
+        Damage damage;
+        QString message;
+    } cases[] = {
+        {"flipped shared-string flag byte", [](QByteArray &b) { b[recordAt(b, 0x00FC) + 4 + 10] = 0x01; },
+         QStringLiteral("已损坏，无法读取：SST记录中的文本被截断")},
+        {"FAT chain of the workbook stream loops", [](QByteArray &b) { set32(b, fatAt(b), 0); },
+         QStringLiteral("扇区链出现循环")},
+        {"FAT chain points beyond the file", [](QByteArray &b) { set32(b, fatAt(b) + 4, 0x00FFFFFF); },
+         QStringLiteral("扇区链含有无效的扇区号16777215")},
+        {"directory chain loops",
+         [](QByteArray &b) { set32(b, fatAt(b) + 4 * directorySector(b), directorySector(b)); },
+         QStringLiteral("目录的扇区链出现循环")},
+        {"512-byte file", [](QByteArray &b) { b.truncate(512); }, QStringLiteral("文件只有文件头")},
+        {"FAT sector count beyond the file", [](QByteArray &b) { set32(b, 44, 0x0FFFFFFF); },
+         QStringLiteral("分配表的扇区数无效")},
+        {"stream longer than the file",
+         [](QByteArray &b) { set32(b, 512 * (qsizetype(directorySector(b)) + 1) + 128 + 120, 0x7FFFFFFF); },
+         QStringLiteral("流“Workbook”的长度超出文件")},
+        {"DIMENSION of 130 million rows", [](QByteArray &b) { set32(b, recordAt(b, 0x0200) + 8, 130000000); },
+         QStringLiteral("工作表“data”的尺寸(130000000行×3列)超出Excel的限制(65536行×256列)")},
+        {"DIMENSION of 300 columns", [](QByteArray &b) { set16(b, recordAt(b, 0x0200) + 14, 300); },
+         QStringLiteral("超出Excel的限制")},
+        {"shared string beyond the table", [](QByteArray &b) { set32(b, recordAt(b, 0x00FD) + 10, 7); },
+         QStringLiteral("引用了不存在的共享字符串7")},
+        {"sheet offset beyond the stream", [](QByteArray &b) { set32(b, recordAt(b, 0x0085) + 4, 0x00FFFFFF); },
+         QStringLiteral("工作表“data”的位置无效")},
+        {"record longer than the stream", [](QByteArray &b) { set16(b, recordAt(b, 0x00FC) + 2, 0xFFFF); },
+         QStringLiteral("记录超出工作簿流的末尾")},
+        {"cell column beyond 256", [](QByteArray &b) { set16(b, recordAt(b, 0x0203) + 6, 256); },
+         QStringLiteral("单元格列号257超出Excel的最大列数256")},
+        {"password protected", [](QByteArray &b) { set16(b, recordAt(b, 0x00DA), 0x002F); },
+         QStringLiteral("有密码保护")},
+        {"Excel 95 workbook", [](QByteArray &b) { set16(b, recordAt(b, 0x0809) + 4, 0x0500); },
+         QStringLiteral("Excel 95或更早版本的工作簿")},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        QByteArray bytes = good;
+        c.damage(bytes);
+        const QString path = dir.file(QStringLiteral("damaged.xls"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        try {
+            XlsReader reader(path);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.text().contains(c.message)) << c.name << ": " << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(path))) << c.name << ": " << e.text().toStdString();
+        }
+    }
+}
+
+// A DIMENSION that claims rows but no columns builds no rows; one that claims more rows
+// than hold values gives the empty rows the file says it has, sharing one empty row.
+TEST(Xls, SheetExtentFollowsDimensionWithinTheLimits)
+{
+    XlsWriter w;
+    w.addSheet(QStringLiteral("empty"));
+    w.addSheet(QStringLiteral("one"));
+    w.addRow({QStringLiteral("x")});
+    QByteArray bytes = w.toBytes();
+    set32(bytes, recordAt(bytes, 0x0200, 0) + 8, 65536);  // "empty": 65536 rows, 0 columns
+    set32(bytes, recordAt(bytes, 0x0200, 1) + 8, 65536);  // "one": 65536 rows, 1 column
+
+    const XlsReader reader(bytes, QStringLiteral("extent.xls"));
+    EXPECT_TRUE(reader.rows(0).isEmpty());
+    ASSERT_EQ(reader.rows(1).size(), 65536);
+    EXPECT_EQ(reader.rows(1).first(), QVariantList({QStringLiteral("x")}));
+    EXPECT_EQ(reader.rows(1).last(), QVariantList(1));
+}
+
+// Excel's day numbers count a 29 February 1900 that never was, but 2100 is no leap year.
+TEST(Xls, DatesReadBackAsWrittenAcrossTheCenturies)
+{
+    const QDate dates[] = {QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1), QDate(2000, 2, 29),
+                           QDate(2099, 12, 31), QDate(2100, 2, 28), QDate(2100, 3, 1), QDate(2400, 2, 29),
+                           QDate(9999, 12, 31)};
+    XlsWriter w;
+    for (const QDate &d : dates)
+        w.addRow({d, QDateTime(d, QTime(12, 0, 1))});
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("dates.xls"));
+    w.save(path);
+
+    const XlsReader reader(path);
+    const QJsonObject book = readWithXlrd(path);
+    for (int i = 0; i < int(std::size(dates)); ++i) {
+        const QDate &d = dates[i];
+        EXPECT_EQ(reader.rows(0).at(i).at(0), QVariant(d)) << d.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(reader.rows(0).at(i).at(1), QVariant(QDateTime(d, QTime(12, 0, 1))));
+        if (d.year() > 1900 || d.month() > 2) {  // xlrd will not date Excel's first two months
+            EXPECT_EQ(xlrdCell(book, 0, i, 0)[1].toString(),
+                      QStringLiteral("%1-%2-%3 0:0:0").arg(d.year()).arg(d.month()).arg(d.day()));
+        }
+    }
+    EXPECT_EQ(excel::serialDay(QDate(2100, 3, 1)), 73110);
+    EXPECT_EQ(excel::dateOfSerial(73110), QDate(2100, 3, 1));
+    EXPECT_EQ(excel::dateOfSerial(0, true), QDate(1904, 1, 1));
+    EXPECT_FALSE(excel::dateOfSerial(excel::LastSerialDay + 1).isValid());
+}
+
+// A workbook LibreOffice wrote (from libreoffice.fods): its numbers as RK and MULRK
+// records, formulas with their results, dates in its own formats.
+TEST(Xls, LibreOfficeWorkbookReadsWithFormulaResults)
+{
+    const XlsReader reader(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/xls/libreoffice.xls"));
+    ASSERT_EQ(reader.sheetNames(), QStringList({QStringLiteral("公式"), QStringLiteral("Sheet2")}));
+    const QList<QVariantList> &rows = reader.rows(0);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], QVariantList({QStringLiteral("名称"), 7.0, 2.5, 123456789.0, QVariant()}));
+    // =B1*6, a text formula, =1<2, ="" and =1/0 (an error reads as empty)
+    EXPECT_EQ(rows[1], QVariantList({42.0, QStringLiteral("摩托车"), 1.0, QVariant(), QVariant()}));
+    EXPECT_EQ(rows[2], QVariantList({QDate(2100, 3, 1), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30)),
+                                     QTime(8, 30, 15), 0.0, -0.01}));
+    EXPECT_EQ(reader.rows(1), QList<QVariantList>({QVariantList({QVariant(), QStringLiteral("x")})}));
 }
