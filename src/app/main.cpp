@@ -6,6 +6,7 @@
 #include "grid/ui/GridPreparation.h"
 #include "operators/ui/OperatorWindows.h"
 #include "platform/ui/QtUiServices.h"
+#include "security/ui/Tw_AccountSecurity.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/ConsoleStyle.h"
 #include "shell/ui/ShellResources.h"
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     // grid and report preparation adds its preparer (addWindowPreparer).
     registerWindowClass(QStringLiteral("Tw_AccountManage"), [](QWidget *owner) { return new Tw_AccountManage(owner); });
     installGridPreparation();
+    registerWindowClass(QStringLiteral("Tw_AccountSecurity"), [](QWidget *owner) { return new Tw_AccountSecurity(owner); });
     registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
     registerWindowClass(QStringLiteral("Tw_DataDictionaryManage"),
                         [](QWidget *owner) { return new Tw_DataDictionaryManage(owner); });

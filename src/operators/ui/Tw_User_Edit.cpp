@@ -59,6 +59,13 @@ void Tw_User_Edit::setValues(const QString &code, const QString &fullName)
     m_passwordValid->clear();
 }
 
+void Tw_User_Edit::setValues(const QString &code, const QString &fullName, const QString &password)
+{
+    setValues(code, fullName);
+    m_password->setText(password);
+    m_passwordValid->setText(password);
+}
+
 UserEditValues Tw_User_Edit::values() const
 {
     return UserEditValues{m_code->text(), m_fullName->text(), m_password->text(), m_passwordValid->text()}.trimmed();

@@ -16,6 +16,8 @@ public:
 
     // Fills code and name; the password fields stay empty.
     void setValues(const QString &code, const QString &fullName);
+    // Fills code and name, and the password and its confirmation with password.
+    void setValues(const QString &code, const QString &fullName, const QString &password);
     operators::UserEditValues values() const;  // trimmed
 
 private:

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "security/SystemLog.h"
+
+#include <QDialog>
+
+class DataGrid;
+class QDateEdit;
+
+// 系统日志: the connected account's log for a range of days, with delete and the report.
+class Tw_SysLog_Manage : public QDialog {
+    Q_OBJECT
+public:
+    Tw_SysLog_Manage(db::Connection &connection, QWidget *parent = nullptr);
+
+    security::SystemLog &log() { return m_log; }
+    DataGrid *grid() const { return m_grid; }
+
+private:
+    void query();
+    void removeSelected();
+    void print();
+
+    security::SystemLog m_log;
+    DataGrid *m_grid;
+    QDateEdit *m_first;
+    QDateEdit *m_last;
+};
