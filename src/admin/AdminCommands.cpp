@@ -1,5 +1,6 @@
 #include "admin/AdminCommands.h"
 
+#include "upgrade/AccountUpgrade.h"
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountImport.h"
 #include "accounts/BackupFileCheck.h"
@@ -224,8 +225,7 @@ int AdminCommands::run()
         return sheets();
     if (c == "run-workbook")
         return runWorkbook();
-    CommandLineUi::say(QStringLiteral("升级命令尚未提供!"));
-    return adminexit::Failed;
+    return upgradeAccount();
 }
 
 bool AdminCommands::select(const QString &name)
@@ -547,6 +547,24 @@ int AdminCommands::import()
         r.file = from;
         if (r.ok)
             r.text = QStringLiteral("引入完成!");
+    });
+}
+
+int AdminCommands::upgradeAccount()
+{
+    return forAccounts([this](Result &r) {
+        if (!testSelected())
+            return;
+        const QString from = absolute(m_request.from);
+        // The window's command with its checks; its file dialog is answered with --from.
+        m_ui.answerFile(from);
+        r.ok = upgrade::upgradeAccount(m_table.current(), m_workspace.account, m_workspace.second)
+               == upgrade::Outcome::Done;
+        m_workspace.account.close();
+        m_workspace.second.close();
+        r.file = from;
+        if (r.ok)
+            r.text = QStringLiteral("升级完成!");
     });
 }
 

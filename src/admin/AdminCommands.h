@@ -54,6 +54,7 @@ private:
     int newServer();
     int init();
     int import();
+    int upgradeAccount();
     int clear();
     int compact();
     int newAccess();

@@ -37,7 +37,7 @@ const QList<CommandSpec> &specs()
         {"sheets", "sheets FILE", "列出 SQL 语法工作簿中的脚本（形成列表）。", {}, 1, 1},
         {"run-workbook", "run-workbook NAME FILE [--sheet S]...",
          "在帐套 NAME 上执行工作簿 FILE 中的脚本；未给 --sheet 时执行全部。", {"sheet"}, 2, 2},
-        {"upgrade", "upgrade NAME --from FILE", "5.0版帐套升级（尚未提供）。", {"from"}, 1, 1},
+        {"upgrade", "upgrade NAME --from FILE", "用 5.0 版帐套文件 FILE 的数据升级帐套 NAME。", {"from"}, 1, 1},
     };
     return list;
 }
@@ -92,7 +92,8 @@ ParseResult usageError(const QString &text, const QString &help = QString())
 
 bool AdminRequest::isDestructive() const
 {
-    return command == "clear" || command == "import" || command == "compact" || command == "new-server";
+    return command == "clear" || command == "import" || command == "compact" || command == "new-server"
+           || command == "upgrade";
 }
 
 const QStringList &AdminRequest::commands()

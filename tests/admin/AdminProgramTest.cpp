@@ -183,7 +183,8 @@ TEST_F(AdminProgram, DestructiveCommandsNeedYesWhenNoOneIsAtTheTerminal)
 {
     const QByteArray before = fileHash(sample());
     for (const QStringList &arguments : {QStringList{"clear", Demo}, QStringList{"compact", Demo},
-                                         QStringList{"import", Demo, "--from", root + "/system/template.mdb"}}) {
+                                         QStringList{"import", Demo, "--from", root + "/system/template.mdb"},
+                                         QStringList{"upgrade", Demo, "--from", root + "/database/sample50.mdb"}}) {
         const Outcome run = admin(arguments);
         EXPECT_EQ(run.exitCode, 2) << run;
         EXPECT_TRUE(run.err.contains("--yes")) << run;
@@ -257,6 +258,22 @@ TEST_F(AdminProgram, AccessAccountIsListedTestedBackedUpAndVerified)
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
     EXPECT_EQ(admin({"verify", dir.file("damaged.bck")}).exitCode, 1);
+}
+
+TEST_F(AdminProgram, UpgradeRunsTheWindowsCommandFromTheInstalledFiveZeroSample)
+{
+    // The account's own file is refused as the window refuses it.
+    const Outcome own = admin({"upgrade", Demo, "--from", sample(), "--yes"});
+    EXPECT_EQ(own.exitCode, 1) << own;
+    EXPECT_TRUE(own.err.contains("不能升级帐套自己!")) << own;
+
+    const Outcome upgraded = admin({"upgrade", Demo, "--from", root + "/database/sample50.mdb", "--yes"});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded;
+    EXPECT_TRUE(upgraded.out.startsWith(Demo + "\tupgrade\t成功")) << upgraded;
+    db::Connection account(connstr::accessClosed(sample(), Key));
+    account.open();
+    EXPECT_GT(count(account, "m_mxk"), 0);
+    EXPECT_EQ(count(account, "sysmaxid"), 11);
 }
 
 TEST_F(AdminProgram, BackupIntoAReadOnlyFolderFailsAndRecordsNothing)
