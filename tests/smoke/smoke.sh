@@ -195,6 +195,13 @@ step="控制台管理: 操作员管理, closed by 系统/关闭"
 child_round 2 w_User_Manage1 Up Up Up Return
 close_child w_User_Manage1 c
 
+step="控制台管理: 帐套权限管理, closed by 系统/关闭"
+child_round 2 w_AccountSecurity Down Return
+close_child w_AccountSecurity c
+step="控制台管理: 数据库管理/数据字典维护, closed by 系统/关闭"
+child_round 2 Tw_DataDictionaryManage Up Right Down Return
+close_child Tw_DataDictionaryManage c
+
 step="控制台管理: both again, 窗口 menu, 系统/关闭全部"
 child_round 2 w_AccountManage1 Return
 child_round 2 w_User_Manage1 Up Up Up Return
