@@ -309,8 +309,8 @@ TEST(Clearing, RightAfterAnImportInTheSameWindow)
     makeAccessAccount(path, Content::Initialised);
     const QString source = inst.file("database/old.mdb");
     makeAccessAccount(source, Content::Initialised);
-    inst.registerAccess("sample", path);
-    inst.writeAccountList({"sample"});
+    inst.registerAccess("demo", path);
+    inst.writeAccountList({"demo"});
     ManagerWindow w;
     w.press("dxBarLargeButton_Connect");
     inst.ui.messages.clear();
