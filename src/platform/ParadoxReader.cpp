@@ -115,13 +115,6 @@ public:
         m_count = head->px_numrecords;
     }
 
-    ~ParadoxReader() override
-    {
-        if (m_doc) {
-            PX_close(m_doc);
-            PX_delete(m_doc);
-        }
-    }
 
     const std::vector<db::Field> &fields() const override { return m_fields; }
     int recordCount() const override { return m_count; }
@@ -370,6 +363,18 @@ private:
     QString m_path;
     mutable QString m_error;
     pxdoc_t *m_doc = nullptr;
+    // Closes the document also when the constructor refuses the file after opening it
+    // (a member's destructor runs then; the reader's own would not).
+    struct DocCloser {
+        pxdoc_t *&doc;
+        ~DocCloser()
+        {
+            if (doc) {
+                PX_close(doc);
+                PX_delete(doc);
+            }
+        }
+    } m_docCloser{m_doc};
     std::unique_ptr<CodePageDecoder> m_decoder;
     std::vector<Column> m_columns;
     std::vector<db::Field> m_fields;
