@@ -182,7 +182,8 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
 // Inputs the fuzzer found, kept as small fixtures: each is refused with its name, or
 // read, never a crash or a hang. keyfields.db: more primary key fields than fields, on
 // which pxlib spins for ever while it opens the file; encrypted.db: a
-// table marked encrypted, the same.
+// table marked encrypted, the same; refused-after-open.db: refused once pxlib had
+// opened it, which leaked pxlib's document (seen under LeakSanitizer in fuzz/run).
 TEST(ReaderFuzzFindings, AreRefusedCleanly)
 {
     const QDir found(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/fuzz-findings"));
