@@ -37,6 +37,8 @@ struct GridColumn {
     QVariant uncheckedValue = {};
     // The column's own name; only needed where a column has no field.
     QString name = {};
+    // How the column shows date-times (QLocale::toString form); empty: the grid's own.
+    QString dateTimeFormat = {};
     // Footer summary of the column (shown once the grid has a footer).
     Summary footerSummary = Summary::None;
 

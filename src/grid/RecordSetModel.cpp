@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QTime>
 
 RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -138,6 +139,8 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
             return {};
         if (c.editor == GridColumn::Editor::Password)
             return QString(displayText(value).size(), QLatin1Char('*'));
+        if (!c.dateTimeFormat.isEmpty() && value.typeId() == QMetaType::QDateTime)
+            return QLocale().toString(value.toDateTime(), c.dateTimeFormat);
         return displayText(value);
     case Qt::EditRole:
         if (c.editor == GridColumn::Editor::CheckBox)

@@ -90,6 +90,10 @@ TEST_P(Log, OpensEmptyOnTheStoredDatesAndQueriesWholeDaysNewestFirst)
     db::DataSet &l = log->log().list();
     EXPECT_TRUE(l.value(0, l.fieldIndex("user_fullname")).toString().trimmed().isEmpty());
     EXPECT_EQ(l.value(1, l.fieldIndex("user_fullname")).toString().trimmed(), QStringLiteral("李红"));
+    // 操作日期 in the long date format followed by the time.
+    QAbstractItemModel *model = log->grid()->view()->model();
+    EXPECT_EQ(model->index(0, 2).data().toString(),
+              QLocale().toString(QDate(2004, 2, 5), QLocale::LongFormat) + QStringLiteral(" 23:59:59"));
 
     query(QDate(2004, 2, 5), QDate(2004, 2, 3));
     EXPECT_TRUE(ids().isEmpty());

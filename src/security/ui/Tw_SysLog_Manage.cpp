@@ -60,7 +60,8 @@ Tw_SysLog_Manage::Tw_SysLog_Manage(db::Connection &connection, QWidget *parent)
     m_grid->setColumns({
         {.fieldName = "user_name", .caption = QStringLiteral("操作员编号"), .width = 90, .readOnly = true},
         {.fieldName = "user_fullname", .caption = QStringLiteral("操作员名称"), .width = 120, .readOnly = true},
-        {.fieldName = "s_datetime", .caption = QStringLiteral("操作日期"), .width = 200, .readOnly = true},
+        {.fieldName = "s_datetime", .caption = QStringLiteral("操作日期"), .width = 200, .readOnly = true,
+         .dateTimeFormat = QLocale().dateFormat(QLocale::LongFormat) + QStringLiteral(" hh:mm:ss")},
         {.fieldName = "s_note", .caption = QStringLiteral("操作内容"), .width = 400, .readOnly = true},
     });
     m_grid->setDataSource(&m_log.list());
