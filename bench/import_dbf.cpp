@@ -2,6 +2,7 @@
 // alone with the reader. The table (codes, GBK names, numbers, dates, a logical) is
 // written here. Usage: bench_import_dbf [rows]   (default 200 000)
 
+#include "BenchUi.h"
 #include "dbtools/ImportWizard.h"
 #include "platform/Gbk.h"
 #include "platform/TableReader.h"
@@ -16,28 +17,6 @@
 #include <iterator>
 
 namespace {
-
-// The import lets window messages through after every record; here there are none.
-class QuietUi : public UiServices {
-public:
-    int showMessage(const QString &text, int, const QString &) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return Ok;
-    }
-    QString getOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString getSaveFileName(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    bool printerSetup() override { return false; }
-    bool openUrl(const QString &) override { return false; }
-    int startProgram(const QString &) override { return 2; }
-    std::optional<QString> askOperatorPassword() override { return std::nullopt; }
-    std::unique_ptr<WaitWindow> openWaitWindow(WaitKind) override { return nullptr; }
-    void processEvents() override
-    {
-        if (!qEnvironmentVariableIsSet("BENCH_NO_EVENTS"))
-            QCoreApplication::processEvents();
-    }
-};
 
 void put16(QByteArray &b, int at, int v) { b[at] = char(v & 0xFF); b[at + 1] = char((v >> 8) & 0xFF); }
 void put32(QByteArray &b, int at, quint32 v)
@@ -104,7 +83,7 @@ void writeTable(const QString &path, int rows)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QuietUi quiet;
+    BenchUi quiet;
     setUi(&quiet);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 //
 // Usage: bench_syslog [ROWS]
 
+#include "BenchUi.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "platform/ConnectionString.h"
@@ -21,34 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentWindow : public WaitWindow {
-public:
-    void setText(int, const QString &) override {}
-    void setRange(int, int) override {}
-    void setValue(int, int) override {}
-    int value(int) const override { return 0; }
-    void showSecondLevel() override {}
-    void repaint() override {}
-};
-
-// Every question is answered OK; messages are printed.
-class BenchUi : public UiServices {
-public:
-    int showMessage(const QString &text, int, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Ok;
-    }
-    QString getOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString getSaveFileName(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    bool printerSetup() override { return false; }
-    bool openUrl(const QString &) override { return false; }
-    int startProgram(const QString &) override { return 2; }
-    std::optional<QString> askOperatorPassword() override { return std::nullopt; }
-    std::unique_ptr<WaitWindow> openWaitWindow(WaitKind) override { return std::make_unique<SilentWindow>(); }
-    void processEvents() override {}
-};
 
 const QDateTime Start(QDate(2020, 1, 1), QTime(0, 0));
 

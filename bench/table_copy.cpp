@@ -11,6 +11,7 @@
 //   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
 //   two SQLCipher files (no server needed).
 
+#include "BenchUi.h"
 #include "accounts/TableCopy.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
@@ -32,43 +33,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("bench-key");
-
-// Messages are printed (a copy of generated rows should show none); windows are silent.
-class BenchUi : public UiServices {
-public:
-    int messages = 0;
-    int showMessage(const QString &text, int, const QString &) override
-    {
-        if (++messages <= 5)
-            std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Ok;
-    }
-    QString getOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString getSaveFileName(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool printerSetup() override { return false; }
-    bool openUrl(const QString &) override { return false; }
-    int startProgram(const QString &) override { return 2; }
-    std::optional<QString> askOperatorPassword() override { return std::nullopt; }
-    std::unique_ptr<WaitWindow> openWaitWindow(WaitKind) override { return nullptr; }
-    void processEvents() override { QCoreApplication::processEvents(); }
-};
-
-class SilentWindow : public WaitWindow {
-public:
-    void setText(int, const QString &) override {}
-    void setRange(int, int) override {}
-    void setValue(int level, int value) override { m_value[level] = value; }
-    int value(int level) const override { return m_value[level]; }
-    void showSecondLevel() override {}
-    void repaint() override { ++repaints; }
-    int repaints = 0;
-
-private:
-    int m_value[2] = {0, 0};
-};
 
 struct PgServer {
     QString host = qEnvironmentVariable("CONSOLE_TEST_PG_HOST");

@@ -6,6 +6,7 @@
 //
 // Usage: bench_upgrade [RECORDS]   (default 200000)
 
+#include "BenchUi.h"
 #include "accounts/TableCopy.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
@@ -24,38 +25,6 @@
 namespace {
 
 const QString Key = QStringLiteral("bench-key");
-
-class BenchUi : public UiServices {
-public:
-    int showMessage(const QString &text, int, const QString &) override
-    {
-        if (text != QStringLiteral("系统数据升级完成!") && ++messages <= 5)
-            std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return Ok;
-    }
-    QString getOpenFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString getSaveFileName(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    bool printerSetup() override { return false; }
-    bool openUrl(const QString &) override { return false; }
-    int startProgram(const QString &) override { return 2; }
-    std::optional<QString> askOperatorPassword() override { return std::nullopt; }
-    std::unique_ptr<WaitWindow> openWaitWindow(WaitKind) override { return nullptr; }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    int messages = 0;
-};
-
-class SilentWindow : public WaitWindow {
-public:
-    void setText(int, const QString &) override {}
-    void setRange(int, int) override {}
-    void setValue(int level, int value) override { m_value[level] = value; }
-    int value(int level) const override { return m_value[level]; }
-    void showSecondLevel() override {}
-    void repaint() override {}
-
-private:
-    int m_value[2] = {0, 0};
-};
 
 QString serverString(const QString &database)
 {
@@ -147,6 +116,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BenchUi ui;
+    ui.expected = QStringLiteral("系统数据升级完成!");
     setUi(&ui);
     const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
     QTemporaryDir dir;
