@@ -7,6 +7,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/FileSystem.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 #include <QDateTime>
@@ -192,9 +193,10 @@ bool backupAccessAccount(AccountRecord &row, AccountWorkspace &ws, const QString
         // Holding the file's write lock, so that the copy is of one state of the file
         // while the business application may be writing to it.
         db::Connection lock(connstr::accessClosed(accountFile, password));
+        db::Transaction holding(lock, std::defer_lock);
         try {
             lock.open();
-            lock.beginTransaction();
+            holding.begin();
             accountRows = countRows(lock, lock.tableNames());
         } catch (const Error &e) {
             throw Error(copyFailed(chosen, e.text()));
@@ -259,11 +261,11 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     RowCounts accountRows;
     try {
         // One snapshot of the account for the copy and the counts it is checked against.
-        ws.account.beginTransaction();
+        db::Transaction snapshot(ws.account);
         ws.account.execute(QStringLiteral("set transaction isolation level repeatable read, read only"));
         TableCopy(ws.account, ws.second, CopyMember::Backup).run(tables::accountTables(), *progress);
         accountRows = countRows(ws.account, tables::accountTables());
-        ws.account.rollback();
+        snapshot.rollback();
     } catch (const Error &e) {
         ws.account.close();
         ws.second.close();

@@ -5,6 +5,7 @@
 #include "core/Compaction.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 #include <QStringList>
@@ -108,16 +109,10 @@ bool clearAccount(const AccountRecord &row, db::Connection &c, const std::functi
     }
 
     try {
-        c.beginTransaction();
+        db::Transaction transaction(c);
         runClearingStatements(c, year);
-        c.commit();
+        transaction.commit();
     } catch (const Error &e) {
-        try {
-            if (c.inTransaction())
-                c.rollback();
-        } catch (const Error &) {
-            // the connection is closed below; an open transaction goes with it
-        }
         c.close();
         wait.reset();
         showMessage(QStringLiteral("操作失败!") + CR + e.text());

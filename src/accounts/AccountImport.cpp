@@ -6,6 +6,7 @@
 #include "operators/Login.h"
 #include "platform/ConnectionString.h"
 #include "platform/SqliteMaintenance.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
@@ -50,16 +51,6 @@ QString sourceProblem(db::Connection &source)
     if (missing.isEmpty())
         return {};
     return QStringLiteral("所选文件不是帐套数据库，缺少以下数据表!") + CR + missing.join(QStringLiteral(", "));
-}
-
-void rollbackQuietly(db::Connection &connection)
-{
-    try {
-        if (connection.isOpen() && connection.inTransaction())
-            connection.rollback();
-    } catch (const Error &) {
-        // a lost connection has nothing left to undo
-    }
 }
 
 }  // namespace
@@ -131,11 +122,10 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     // One transaction for the whole import: a lost connection, a source that cannot be
     // read or the program's end leave the account as it was.
     try {
-        ws.second.beginTransaction();
+        db::Transaction transaction(ws.second);
         TableCopy(ws.account, ws.second, CopyMember::Import).run(tables::accountTables(), *progress);
-        ws.second.commit();
+        transaction.commit();
     } catch (const Error &e) {
-        rollbackQuietly(ws.second);
         progress.reset();
         showMessage(QStringLiteral("帐套数据引入失败，帐套数据没有改变!") + CR + e.text());
         return;

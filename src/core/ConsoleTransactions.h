@@ -7,3 +7,19 @@
 void beginConsoleTransaction(db::Connection &console);
 void commitConsoleTransaction(db::Connection &console);
 void rollbackConsoleTransaction(db::Connection &console);
+
+// The console transactions as a scope guard: begins a console transaction, and rolls it
+// back when left without commit() (a failed rollback after a lost connection is swallowed).
+class ConsoleTransaction {
+public:
+    explicit ConsoleTransaction(db::Connection &console);
+    ~ConsoleTransaction();
+    ConsoleTransaction(const ConsoleTransaction &) = delete;
+    ConsoleTransaction &operator=(const ConsoleTransaction &) = delete;
+
+    void commit();
+
+private:
+    db::Connection &m_console;
+    bool m_open = false;
+};

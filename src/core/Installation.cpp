@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "platform/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,16 +144,11 @@ void makeConsoleDatabase(const QString &path, const QString &key, const std::opt
     makeDatabase(path, key, [&](db::Connection &connection) {
         const schema::Schema &console = schema::Schema::console();
         schema::createTables(connection, console);
-        connection.beginTransaction();
-        try {
-            schema::insertRows(connection, console, schema::dictionaryRows(schema::Schema::business()));
-            if (account)
-                insertOperator(connection, *account);
-            connection.commit();
-        } catch (...) {
-            connection.rollback();
-            throw;
-        }
+        db::Transaction transaction(connection);
+        schema::insertRows(connection, console, schema::dictionaryRows(schema::Schema::business()));
+        if (account)
+            insertOperator(connection, *account);
+        transaction.commit();
     }, true);
 }
 
@@ -208,8 +204,8 @@ void setOperator(const QString &consolePath, const QString &key, const OperatorA
     checkOpens(consolePath, key);
     db::Connection connection(connstr::accessClosed(consolePath, key));
     connection.open();
-    connection.beginTransaction();
-    try {
+    {
+        db::Transaction transaction(connection);
         db::Params params;
         params.set(QStringLiteral("user_name"), account.code);
         params.set(QStringLiteral("user_password"), storedPassword(account.password));
@@ -221,10 +217,7 @@ void setOperator(const QString &consolePath, const QString &key, const OperatorA
         sql += QStringLiteral(" where user_name = :user_name");
         if (connection.execute(sql, params) == 0)
             insertOperator(connection, account);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
+        transaction.commit();
     }
     connection.close();
 }

@@ -4,6 +4,8 @@
 #include "platform/Error.h"
 #include "platform/UiServices.h"
 
+#include <optional>
+
 namespace {
 
 constexpr int attempts = 5;
@@ -60,27 +62,19 @@ int nextRunningNumber(db::Connection &console, const QString &counter, bool ownT
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // With its own transaction the read happens inside it: on SQLite the transaction
         // holds the write lock from its start, so no other writer can come in between.
+        // Leaving an attempt without commit rolls its transaction back.
+        std::optional<ConsoleTransaction> transaction;
         if (ownTransaction)
-            beginConsoleTransaction(console);
-        Counter old;
-        try {
-            old = readCounter(console, counter);
-        } catch (...) {
-            if (ownTransaction)
-                rollbackConsoleTransaction(console);
-            throw;
-        }
+            transaction.emplace(console);
+        const Counter old = readCounter(console, counter);
         try {
             if (advance(console, counter, old) == 1) {
-                if (ownTransaction)
-                    commitConsoleTransaction(console);
+                if (transaction)
+                    transaction->commit();
                 return old.number + 1;
             }
-            if (ownTransaction)
-                rollbackConsoleTransaction(console);
         } catch (const Error &e) {
-            if (ownTransaction)
-                rollbackConsoleTransaction(console);
+            transaction.reset();
             return failed(e.text());
         }
     }

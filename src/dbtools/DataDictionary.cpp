@@ -173,11 +173,10 @@ void DataDictionary::add(const FieldEntry &raw)
         return;
     }
     try {
-        beginConsoleTransaction(console());
+        ConsoleTransaction transaction(console());
         insert(entryParams(e));
-        commitConsoleTransaction(console());
+        transaction.commit();
     } catch (const Error &error) {
-        rollbackConsoleTransaction(console());
         showMessage(QStringLiteral("新增字段属性失败!\r") + error.text());
         return;
     }
@@ -203,16 +202,15 @@ void DataDictionary::change(const FieldEntry &raw)
         db::Params p = entryParams(e);
         p.set(QStringLiteral("table_name1"), oldTable);
         p.set(QStringLiteral("field_name1"), oldField);
-        beginConsoleTransaction(console());
+        ConsoleTransaction transaction(console());
         console().execute(QStringLiteral("update datadictionary set table_name=:table_name, field_no=:field_no, "
                                          "field_name=:field_name, chinese_name=:chinese_name, field_type=:field_type, "
                                          "field_length=:field_length, field_precision=:field_precision, "
                                          "allow_null=:allow_null, default_value=:default_value, field_remark=:field_remark "
                                          "where table_name=:table_name1 and field_name=:field_name1"),
                           p);
-        commitConsoleTransaction(console());
+        transaction.commit();
     } catch (const Error &error) {
-        rollbackConsoleTransaction(console());
         showMessage(QStringLiteral("修改字段属性失败!\r") + error.text());
         return;
     }
@@ -229,11 +227,10 @@ void DataDictionary::remove()
         db::Params p;
         p.set(TableName, m_fields.text(TableName));
         p.set(FieldName, m_fields.text(FieldName));
-        beginConsoleTransaction(console());
+        ConsoleTransaction transaction(console());
         console().execute(QStringLiteral("delete from datadictionary where table_name=:table_name and field_name=:field_name"), p);
-        commitConsoleTransaction(console());
+        transaction.commit();
     } catch (const Error &error) {
-        rollbackConsoleTransaction(console());
         showMessage(QStringLiteral("删除失败!\r") + error.text());
         return;
     }
@@ -268,16 +265,16 @@ int DataDictionary::importRows(db::RecordSet &rows)
         const int allowNull = wholeNumber(cell(r, cNull));
         try {
             if (!exists(e.tableName, e.fieldName)) {
-                beginConsoleTransaction(console());
+                ConsoleTransaction transaction(console());
                 db::Params p = entryParams(e);
                 p.set(QStringLiteral("allow_null"), allowNull);
                 insert(p);
-                commitConsoleTransaction(console());
+                transaction.commit();
                 ++added;
                 m_tables.isOpen() ? m_tables.requery() : m_tables.open();
             }
         } catch (const Error &) {
-            rollbackConsoleTransaction(console());  // a row that fails is skipped
+            // a row that fails is skipped (its transaction rolled back)
         }
         progress->setValue(0, r + 1);
         ui().processEvents();

@@ -3,6 +3,7 @@
 #include "core/Program.h"
 #include "operators/PasswordVerifier.h"
 #include "platform/ConnectionString.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
@@ -70,19 +71,14 @@ void widenPasswordColumn(db::Connection &connection)
             indexes << found->value(0).toString();
         found.reset();
 
-        connection.beginTransaction();
-        try {
-            connection.execute(QStringLiteral("alter table \"%1\" rename to sysuser_narrow").arg(name));
-            connection.execute(widened);
-            connection.execute(QStringLiteral("insert into \"%1\" select * from sysuser_narrow").arg(name));
-            connection.execute(QStringLiteral("drop table sysuser_narrow"));
-            for (const QString &index : indexes)
-                connection.execute(index);
-            connection.commit();
-        } catch (...) {
-            connection.rollback();
-            throw;
-        }
+        db::Transaction transaction(connection);
+        connection.execute(QStringLiteral("alter table \"%1\" rename to sysuser_narrow").arg(name));
+        connection.execute(widened);
+        connection.execute(QStringLiteral("insert into \"%1\" select * from sysuser_narrow").arg(name));
+        connection.execute(QStringLiteral("drop table sysuser_narrow"));
+        for (const QString &index : indexes)
+            connection.execute(index);
+        transaction.commit();
     } catch (const Error &) {
         // Ignored: the login still works; writing a verifier fails later with its own message.
     }

@@ -32,15 +32,14 @@ QString upgradeStored(const QString &code, const QString &password, const QStrin
     db::Connection &console = Program::instance().consoleConnection();
     try {
         const QString verifier = PasswordVerifier::make(password);
-        beginConsoleTransaction(console);
+        ConsoleTransaction transaction(console);
         db::Params p;
         p.set(QStringLiteral("password"), verifier);
         p.set(QStringLiteral("code"), code);
         console.execute(QStringLiteral("update sysuser set user_password = :password where user_name = :code"), p);
-        commitConsoleTransaction(console);
+        transaction.commit();
         return verifier;
     } catch (const Error &) {
-        rollbackConsoleTransaction(console);
         return stored;
     }
 }

@@ -66,14 +66,13 @@ void OperatorManager::add(const UserEditValues &raw)
         p.set(QStringLiteral("code"), values.code);
         p.set(QStringLiteral("name"), values.fullName);
         p.set(QStringLiteral("password"), PasswordVerifier::make(values.password));
-        beginConsoleTransaction(console());
+        ConsoleTransaction transaction(console());
         console().execute(QStringLiteral("insert into sysuser (user_name, user_fullname, user_password) "
                                          "values (:code, :name, :password)"),
                           p);
-        commitConsoleTransaction(console());
+        transaction.commit();
         reopenOn(values.code);
     } catch (const Error &e) {
-        rollbackConsoleTransaction(console());
         showMessage(QStringLiteral("新增系统操作员失败!\r") + e.text());
     }
 }
@@ -101,12 +100,11 @@ void OperatorManager::change(const UserEditValues &raw)
             p.set(QStringLiteral("password"), PasswordVerifier::make(values.password));
         }
         sql += QStringLiteral(" where user_name = :old");
-        beginConsoleTransaction(console());
+        ConsoleTransaction transaction(console());
         console().execute(sql, p);
-        commitConsoleTransaction(console());
+        transaction.commit();
         reopenOn(values.code);
     } catch (const Error &e) {
-        rollbackConsoleTransaction(console());
         showMessage(QStringLiteral("修改系统操作员信息失败!\r") + e.text());
     }
 }
@@ -121,12 +119,11 @@ void OperatorManager::remove()
     try {
         db::Params p;
         p.set(QStringLiteral("code"), code);
-        beginConsoleTransaction(console());
+        ConsoleTransaction transaction(console());
         console().execute(QStringLiteral("delete from sysuser where user_name = :code"), p);
-        commitConsoleTransaction(console());
+        transaction.commit();
         requeryAfterDelete(m_list);
     } catch (const Error &e) {
-        rollbackConsoleTransaction(console());
         showMessage(QStringLiteral("删除失败!\r") + e.text());
     }
 }

@@ -41,12 +41,11 @@ PasswordChangeResult changeOwnPassword(const QString &oldPassword, const QString
         db::Params p;
         p.set(QStringLiteral("password"), PasswordVerifier::make(newTyped));
         p.set(QStringLiteral("code"), program.currentOperator.code);
-        beginConsoleTransaction(console);
+        ConsoleTransaction transaction(console);
         console.execute(QStringLiteral("update sysuser set user_password = :password where user_name = :code"), p);
-        commitConsoleTransaction(console);
+        transaction.commit();
         return PasswordChangeResult::Changed;
     } catch (const Error &e) {
-        rollbackConsoleTransaction(console);
         showMessage(QStringLiteral("用户口令修改失败!\r") + e.text());
         return PasswordChangeResult::Failed;
     }

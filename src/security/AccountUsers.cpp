@@ -1,6 +1,7 @@
 #include "security/AccountUsers.h"
 
 #include "core/DataSetUtils.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 namespace security {
@@ -57,13 +58,11 @@ bool AccountUsers::codeExists(const QString &code)
 bool AccountUsers::write(const QString &sql, const db::Params &params, const QString &failureText)
 {
     try {
-        m_connection.beginTransaction();
+        db::Transaction transaction(m_connection);
         m_connection.execute(sql, params);
-        m_connection.commit();
+        transaction.commit();
         return true;
     } catch (const Error &e) {
-        if (m_connection.isOpen() && m_connection.inTransaction())
-            m_connection.rollback();
         showMessage(failureText + u'\r' + e.text());
         return false;
     }

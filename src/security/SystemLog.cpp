@@ -1,6 +1,7 @@
 #include "security/SystemLog.h"
 
 #include "core/DataSetUtils.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 namespace security {
@@ -50,7 +51,7 @@ void SystemLog::removeRows(const QList<int> &rows)
     wait->repaint();
     const int idColumn = m_list.fieldIndex(QStringLiteral("id"));
     try {
-        m_connection.beginTransaction();
+        db::Transaction transaction(m_connection);
         // The records go in runs of up to Run ids per statement: one round trip a run
         // instead of one a record. All or none are deleted, as record by record.
         constexpr int Run = 500;
@@ -72,11 +73,9 @@ void SystemLog::removeRows(const QList<int> &rows)
             remove->execute();
         }
         fullRun.reset();
-        m_connection.commit();
+        transaction.commit();
         requeryAfterDelete(m_list);
     } catch (const Error &e) {
-        if (m_connection.isOpen() && m_connection.inTransaction())
-            m_connection.rollback();
         wait.reset();
         showMessage(QStringLiteral("删除失败!\r") + e.text());
     }

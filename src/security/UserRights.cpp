@@ -1,6 +1,7 @@
 #include "security/UserRights.h"
 
 #include "core/RunningNumber.h"
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 namespace security {
@@ -84,7 +85,7 @@ bool UserRights::createDefaultRights(const QString &user)
         while (all->next())
             ids.push_back(all->value(0).toInt());
         all.reset();
-        m_account.beginTransaction();
+        db::Transaction transaction(m_account);
         auto insert = m_account.prepare(QStringLiteral(
             "insert into sysusersecurity (user_name,funcid,funcenabled,funcvisibled) "
             "values (:user_name,:funcid,:funcenabled,:funcvisibled)"));
@@ -96,11 +97,9 @@ bool UserRights::createDefaultRights(const QString &user)
             insert->execute();
         }
         insert.reset();
-        m_account.commit();
+        transaction.commit();
         return true;
     } catch (const Error &) {
-        if (m_account.isOpen() && m_account.inTransaction())
-            m_account.rollback();
         return false;
     }
 }
@@ -153,8 +152,8 @@ void UserRights::storeRights()
 {
     if (!hasPendingRights())
         return;
-    try {
-        m_account.beginTransaction();
+    {
+        db::Transaction transaction(m_account);
         auto update = m_account.prepare(QStringLiteral(
             "update sysusersecurity set funcenabled=:funcenabled, funcvisibled=:funcvisibled "
             "where user_name=:user_name and funcid=:funcid"));
@@ -168,11 +167,7 @@ void UserRights::storeRights()
             update->execute();
         }
         update.reset();
-        m_account.commit();
-    } catch (const Error &) {
-        if (m_account.isOpen() && m_account.inTransaction())
-            m_account.rollback();
-        throw;
+        transaction.commit();
     }
     for (FunctionRight &f : m_functions)
         f.changed = false;
@@ -181,16 +176,14 @@ void UserRights::storeRights()
 bool UserRights::write(const std::function<bool()> &statements, const QString &failureText)
 {
     try {
-        m_account.beginTransaction();
+        db::Transaction transaction(m_account);
         if (!statements()) {  // refused; its message was shown
-            m_account.rollback();
+            transaction.rollback();
             return false;
         }
-        m_account.commit();
+        transaction.commit();
         return true;
     } catch (const Error &e) {
-        if (m_account.isOpen() && m_account.inTransaction())
-            m_account.rollback();
         showMessage(failureText + u'\r' + e.text());
         return false;
     }

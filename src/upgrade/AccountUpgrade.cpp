@@ -5,6 +5,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Gbk.h"
 #include "platform/PgEngine.h"
+#include "platform/Transaction.h"
 #include "upgrade/UpgradeTables.h"
 #include "upgrade/UpgradeValues.h"
 
@@ -332,29 +333,20 @@ bool AccountUpgrade::run()
     m_progress.repaint();
     m_sinceEvents.start();
 
-    m_destination.beginTransaction();
-    try {
+    {
+        db::Transaction transaction(m_destination);
         m_destination.execute(QStringLiteral("delete from syslog"));
         const std::vector<TableRule> &rules = tableRules();
         for (size_t index = 0; index < rules.size(); ++index) {
             if (index == 0 || rules[index].stage != rules[index - 1].stage)
                 m_progress.setText(0, stageText(rules[index].stage));
             if (!copyTable(int(index))) {
-                m_destination.rollback();
+                transaction.rollback();
                 return false;
             }
         }
         finalSteps();
-        m_destination.commit();
-    } catch (...) {
-        if (m_destination.inTransaction()) {
-            try {
-                m_destination.rollback();
-            } catch (const Error &) {
-                // the connection is gone; the server has dropped the transaction itself
-            }
-        }
-        throw;
+        transaction.commit();
     }
     stepOverall();
     showMessage(QStringLiteral("系统数据升级完成!"));

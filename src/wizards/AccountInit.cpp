@@ -1,5 +1,6 @@
 #include "wizards/AccountInit.h"
 
+#include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 #include <QDate>
@@ -193,20 +194,14 @@ bool writeAccountInit(db::Connection &connection, const AccountInitInput &input,
 {
     QString failure;
     try {
-        connection.beginTransaction();
+        db::Transaction transaction(connection);
         writeStatements(connection, input, year);
-        connection.commit();
+        transaction.commit();
         return true;
     } catch (const Error &e) {
         failure = e.text();
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
-    }
-    try {
-        if (connection.isOpen() && connection.inTransaction())
-            connection.rollback();
-    } catch (const std::exception &) {
-        // The failure already being reported is the one that matters.
     }
     showMessage(QStringLiteral("新帐套初始化失败!\r") + failure);
     return false;

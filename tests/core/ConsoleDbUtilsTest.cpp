@@ -4,6 +4,7 @@
 #include "core/RunningNumber.h"
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
+#include "platform/Error.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
@@ -64,6 +65,29 @@ TEST_F(ConsoleDb, TransactionsRollBackAForgottenOneAndIgnoreWhenNoneIsOpen)
     beginConsoleTransaction(console);
     console.execute("insert into sysmaxid values ('dropped', 1)");
     rollbackConsoleTransaction(console);
+    EXPECT_EQ(stored("dropped"), -1);
+}
+
+TEST_F(ConsoleDb, TheTransactionGuardRollsBackAForgottenOneAndWhatIsNotCommitted)
+{
+    beginConsoleTransaction(console);
+    console.execute("insert into sysmaxid values ('forgotten', 1)");
+    {
+        ConsoleTransaction transaction(console);  // rolls the forgotten one back
+        console.execute("insert into sysmaxid values ('kept', 1)");
+        transaction.commit();
+    }
+    EXPECT_FALSE(console.inTransaction());
+    const auto failing = [&] {
+        ConsoleTransaction transaction(console);
+        console.execute("insert into sysmaxid values ('dropped', 1)");
+        console.execute("insert into nosuch values (1)");
+        transaction.commit();
+    };
+    EXPECT_THROW(failing(), Error);
+    EXPECT_FALSE(console.inTransaction());
+    EXPECT_EQ(stored("forgotten"), -1);
+    EXPECT_EQ(stored("kept"), 1);
     EXPECT_EQ(stored("dropped"), -1);
 }
 
