@@ -1,6 +1,7 @@
 #include "accounts/TableCopy.h"
 
 #include "platform/PgEngine.h"
+#include "platform/Values.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -58,51 +59,6 @@ QString trimmedText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-const QDateTime &zeroDate()
-{
-    static const QDateTime date = db::nullDate();
-    return date;
-}
-
-// Dates as day numbers counted from 1899-12-30, as the business application keeps them.
-double toDays(const QDateTime &value)
-{
-    return double(zeroDate().date().daysTo(value.date()))
-        + value.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-QDateTime fromDays(double days)
-{
-    const qint64 msecs = std::llround(days * 86400000.0);
-    qint64 day = msecs / 86400000;
-    qint64 rest = msecs % 86400000;
-    if (rest < 0) {
-        rest += 86400000;
-        --day;
-    }
-    return QDateTime(zeroDate().date().addDays(day), QTime::fromMSecsSinceStartOfDay(int(rest)),
-                     zeroDate().timeSpec());
-}
-
-QString currencyText(db::Currency value)
-{
-    QString text = value.toString();
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    return text;
-}
-
-QString dateTimeText(const QDateTime &value)
-{
-    if (value.time().msecsSinceStartOfDay() == 0)
-        return value.date().toString("yyyy-MM-dd");
-    return value.toString("yyyy-MM-dd hh:mm:ss");
-}
-
 QString textOf(const QVariant &value)
 {
     if (isNull(value))
@@ -116,16 +72,16 @@ QString textOf(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDateTime:
-        return dateTimeText(value.toDateTime());
+        return db::shortDateTimeText(value.toDateTime());
     case QMetaType::QDate:
-        return value.toDate().toString("yyyy-MM-dd");
+        return db::dateText(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().toString("hh:mm:ss");
+        return db::timeSecondsText(value.toTime());
     case QMetaType::QByteArray:
         return QString::fromUtf8(value.toByteArray());
     default:
         if (value.typeId() == qMetaTypeId<db::Currency>())
-            return currencyText(value.value<db::Currency>());
+            return value.value<db::Currency>().toShortString();
         return value.toString();
     }
 }
@@ -188,11 +144,11 @@ double doubleOf(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? 1.0 : 0.0;
     case QMetaType::QDateTime:
-        return toDays(value.toDateTime());
+        return db::dayNumber(value.toDateTime());
     case QMetaType::QDate:
-        return double(zeroDate().date().daysTo(value.toDate()));
+        return db::dayNumber(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().msecsSinceStartOfDay() / 86400000.0;
+        return db::dayFraction(value.toTime());
     default:
         break;
     }
@@ -236,59 +192,30 @@ db::Currency currencyOf(const QVariant &value)
     return *number;
 }
 
-std::optional<QDateTime> parseDateTime(const QString &text)
-{
-    static const QRegularExpression dateAndTime(
-        R"(^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?$)");
-    static const QRegularExpression timeOnly(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?$)");
-    QRegularExpressionMatch match = dateAndTime.match(text);
-    if (match.hasMatch()) {
-        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-        QTime time(0, 0);
-        if (match.hasCaptured(4)) {
-            QString msecs = match.captured(7);
-            msecs = msecs.leftJustified(3, '0');
-            time = QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                         msecs.toInt());
-        }
-        if (!date.isValid() || !time.isValid())
-            return std::nullopt;
-        return QDateTime(date, time, zeroDate().timeSpec());
-    }
-    match = timeOnly.match(text);
-    if (match.hasMatch()) {
-        const QTime time(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-        if (!time.isValid())
-            return std::nullopt;
-        return QDateTime(zeroDate().date(), time, zeroDate().timeSpec());
-    }
-    return std::nullopt;
-}
-
 QDateTime dateTimeOf(const QVariant &value)
 {
     if (isNull(value))
-        return zeroDate();
+        return db::nullDate();
     switch (value.typeId()) {
     case QMetaType::QDateTime:
         return value.toDateTime();
     case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0), zeroDate().timeSpec());
+        return QDateTime(value.toDate(), QTime(0, 0), db::nullDate().timeSpec());
     case QMetaType::QTime:
-        return QDateTime(zeroDate().date(), value.toTime(), zeroDate().timeSpec());
+        return QDateTime(db::nullDate().date(), value.toTime(), db::nullDate().timeSpec());
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-        return fromDays(value.toDouble());
+        return db::dateTimeOfDayNumber(value.toDouble());
     default:
         break;
     }
     if (value.typeId() == qMetaTypeId<db::Currency>())
-        return fromDays(value.value<db::Currency>().toDouble());
+        return db::dateTimeOfDayNumber(value.value<db::Currency>().toDouble());
     const QString text = trimmedText(textOf(value));
-    const std::optional<QDateTime> parsed = parseDateTime(text);
+    const std::optional<QDateTime> parsed = db::parseDateTimeLoosely(text);
     if (!parsed)
         throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
     return *parsed;

@@ -1,6 +1,7 @@
 // console-maker: makes the files an installation is delivered with, one per call.
 // scripts/make-installation lays out a whole installation with it.
 
+#include "core/AccessPasswordSetting.h"
 #include "core/Installation.h"
 #include "platform/Error.h"
 #include "upgrade/Edition50File.h"
@@ -85,8 +86,8 @@ int main(int argc, char **argv)
         key = qEnvironmentVariable("CONSOLE_ACCESS_PASSWORD");
     else {
         keyGiven = false;
-        key = parser.isSet(configOption) ? installation::accessPasswordSetting(parser.value(configOption))
-                                         : installation::DefaultAccessPassword;
+        key = parser.isSet(configOption) ? readAccessPasswordSetting(parser.value(configOption))
+                                         : DefaultAccessPassword;
     }
 
     std::optional<installation::OperatorAccount> account;
@@ -130,7 +131,7 @@ int main(int argc, char **argv)
         else if (command == QLatin1String("config")) {
             if (!keyGiven)
                 return fail(QStringLiteral("config needs the key (--access-password or CONSOLE_ACCESS_PASSWORD)"));
-            installation::writeAccessPasswordSetting(file, key);
+            writeAccessPasswordSetting(file, key);
         } else
             return fail(QStringLiteral("unknown command \"%1\"\n\n").arg(command) + QString::fromUtf8(Usage));
     } catch (const Error &e) {

@@ -1,5 +1,6 @@
 #include "core/Installation.h"
 
+#include "core/AccessPasswordSetting.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "dbtools/SqlWorkbook.h"
@@ -7,8 +8,6 @@
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/Error.h"
-#include "platform/Gbk.h"
-#include "platform/IniFile.h"
 #include "platform/Transaction.h"
 
 #include <QDir>
@@ -20,8 +19,6 @@ namespace installation {
 
 namespace {
 
-const QString ConfigSection = QStringLiteral("Database");
-const QString ConfigKey = QStringLiteral("AccessPassword");
 const QString DefaultOperatorName = QStringLiteral("系统管理员");
 
 // A file written under a temporary name beside its target and renamed into place by
@@ -123,15 +120,6 @@ void checkOperator(const OperatorAccount &account)
     checkLength(QStringLiteral("the operator name"), account.fullName, 20);
 }
 
-void checkAccessPassword(const QString &key)
-{
-    if (key.contains(u';'))
-        throw Error(QStringLiteral("the access password must not contain \";\" (connection strings cannot carry it)"));
-    // console.conf is GBK text, like every settings file of the system.
-    if (!gbk::tryEncode(key))
-        throw Error(QStringLiteral("the access password has a character that console.conf (GBK text) cannot hold"));
-}
-
 QString storedPassword(const QString &password)
 {
     return operators::PasswordVerifier::make(password);
@@ -220,34 +208,6 @@ void setOperator(const QString &consolePath, const QString &key, const OperatorA
         transaction.commit();
     }
     connection.close();
-}
-
-void writeAccessPasswordSetting(const QString &configPath, const QString &key)
-{
-    checkAccessPassword(key);
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (key == DefaultAccessPassword) {
-        if (QFileInfo::exists(configPath))
-            IniFile(configPath).eraseKey(ConfigSection, ConfigKey);
-        return;
-    }
-    if (!QFileInfo::exists(configPath)) {
-        // Made empty and private first: the settings writer keeps the mode of the file it
-        // replaces, so the key is never readable by others.
-        QFile file(configPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-            throw Error(QStringLiteral("cannot create %1: %2").arg(configPath, file.errorString()));
-    }
-    if (!QFile::setPermissions(configPath, ownerOnly))
-        throw Error(QStringLiteral("cannot make %1 readable by its owner only").arg(configPath));
-    IniFile(configPath).writeString(ConfigSection, ConfigKey, key);
-    if (!QFile::setPermissions(configPath, ownerOnly))
-        throw Error(QStringLiteral("cannot make %1 readable by its owner only").arg(configPath));
-}
-
-QString accessPasswordSetting(const QString &configPath)
-{
-    return IniFile(configPath).readString(ConfigSection, ConfigKey, DefaultAccessPassword);
 }
 
 }  // namespace installation

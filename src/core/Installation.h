@@ -14,8 +14,6 @@
 
 namespace installation {
 
-inline const QString DefaultAccessPassword = QStringLiteral("quivermantle");
-
 // The console operator an installation is made with.
 struct OperatorAccount {
     QString code;
@@ -28,9 +26,6 @@ struct OperatorAccount {
 // "[code]name" is cut at the first "]"); a full name of at most 20 characters.
 // Throws Error naming what is wrong.
 void checkOperator(const OperatorAccount &account);
-// A key the connection strings and console.conf can carry (no ";", GBK characters only).
-// Throws Error, never showing the key.
-void checkAccessPassword(const QString &key);
 
 // Console database: the console schema, the operator (when given) and the data
 // dictionary rows of the business schema.
@@ -50,12 +45,6 @@ void setOperator(const QString &consolePath, const QString &key, const OperatorA
 // Opens an existing database with the key; throws the engine's text when it does not open.
 void checkOpens(const QString &path, const QString &key);
 
-// The Access database password setting in console.conf: a key other than the default is
-// written, the file readable by its owner only; the default key erases the entry (a
-// missing file then stays missing). Other settings in the file are kept.
-void writeAccessPasswordSetting(const QString &configPath, const QString &key);
-// The key console.conf holds, the default when the file or the entry is missing.
-QString accessPasswordSetting(const QString &configPath);
 
 // What sysuser.user_password holds for a password: its verifier, with a fresh salt.
 QString storedPassword(const QString &password);

@@ -1,5 +1,6 @@
 #include "core/Program.h"
 
+#include "core/AccessPasswordSetting.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -82,8 +83,7 @@ QString Program::configPath() const
 
 QString Program::accessPassword() const
 {
-    return IniFile(configPath()).readString(QStringLiteral("Database"), QStringLiteral("AccessPassword"),
-                                            QStringLiteral("quivermantle"));
+    return readAccessPasswordSetting(configPath());
 }
 
 QString Program::config(const QString &key, const QString &defaultValue) const

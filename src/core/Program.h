@@ -46,8 +46,7 @@ public:
     // program folder + "/console.conf". Holds the Access database password setting and
     // the desktop settings (calculator, home page, ...).
     QString configPath() const;
-    // The Access database password setting: the one key of every Jet database of the
-    // system. Never logged or shown. Default "quivermantle".
+    // The Access database password setting of this installation (core/AccessPasswordSetting.h).
     QString accessPassword() const;
     // Other settings of console.conf, with their defaults when missing.
     QString config(const QString &key, const QString &defaultValue) const;

@@ -248,36 +248,13 @@ QString takeLabel(Cursor &cur, const QString &source)
 
 // ------------------------------------------------------------------ literals
 
-std::optional<qint64> scaledCurrency(const QString &number)
+// An amount as schema data writes it: at most 15 whole digits and four decimals.
+std::optional<db::Currency> currencyLiteral(const QString &number)
 {
-    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d{1,15})(?:\\.(\\d{1,4}))?$"));
-    const auto m = form.match(number);
-    if (!m.hasMatch() || m.captured(2).toLongLong() > 922337203685476)  // the range of a scaled 64-bit value
+    static const QRegularExpression form(QStringLiteral("^[+-]?\\d{1,15}(?:\\.\\d{1,4})?$"));
+    if (!form.match(number).hasMatch())
         return std::nullopt;
-    qint64 value = m.captured(2).toLongLong() * 10000;
-    value += m.captured(3).leftJustified(4, '0').toLongLong();
-    return m.captured(1) == "-" ? -value : value;
-}
-
-// "-12.5000" for -125000.
-QString currencyText(qint64 scaled)
-{
-    const quint64 magnitude = scaled < 0 ? quint64(-(scaled + 1)) + 1 : quint64(scaled);
-    return QStringLiteral("%1%2.%3")
-        .arg(scaled < 0 ? "-" : "")
-        .arg(magnitude / 10000)
-        .arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
-}
-
-QDateTime parseDateTime(const QString &text)
-{
-    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    return dt;
+    return db::Currency::fromString(number);
 }
 
 QString quoted(const QString &text)
@@ -299,17 +276,17 @@ QString sqlLiteral(const Column &column, const Literal &literal, Dialect dialect
     case Type::Currency:
         if (dialect == Dialect::Sqlite)
             return QString::number(value.value<db::Currency>().scaled());
-        return currencyText(value.value<db::Currency>().scaled());
+        return value.value<db::Currency>().toString();
     case Type::Bool:
         if (dialect == Dialect::Sqlite)
             return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case Type::DateTime:
-        return quoted(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return quoted(db::dateTimeText(value.toDateTime()));
     case Type::Date:
-        return quoted(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return quoted(db::dateText(value.toDate()));
     case Type::Time:
-        return quoted(value.toTime().toString(QStringLiteral("HH:mm:ss")));
+        return quoted(db::timeText(value.toTime()));
     default:
         return literal.kind == Literal::Text ? quoted(literal.text) : literal.text;
     }
@@ -1034,13 +1011,13 @@ QVariant columnValue(const Column &column, const Literal &literal)
         return literal.text.toDouble();
     }
     case Type::Currency: {
-        const auto scaled = literal.kind == Literal::Number ? scaledCurrency(literal.text) : std::nullopt;
-        if (!scaled)
+        const auto amount = literal.kind == Literal::Number ? currencyLiteral(literal.text) : std::nullopt;
+        if (!amount)
             throw wrong(QStringLiteral("an amount with at most four decimals"));
-        return QVariant::fromValue(db::Currency::fromScaled(*scaled));
+        return QVariant::fromValue(*amount);
     }
     case Type::DateTime: {
-        const QDateTime value = literal.kind == Literal::Text ? parseDateTime(literal.text) : QDateTime();
+        const QDateTime value = literal.kind == Literal::Text ? db::parseDateTime(literal.text) : QDateTime();
         if (!value.isValid())
             throw wrong(QStringLiteral("a date 'yyyy-MM-dd[ HH:mm:ss]'"));
         return value;

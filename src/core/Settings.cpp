@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "platform/Values.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ void SettingsFile::writeBackupKeys(const QString &name, const QString &time, con
 
 QString SettingsFile::backupTimeText(const QDateTime &time)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return db::dateTimeSecondsText(time);
 }
 
 QString SettingsFile::backupPath(const QString &defaultValue) const

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/XlsReader.h"
 #include "platform/XlsWriter.h"
+#include "platform/Values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,11 +29,11 @@ QString asText(const QVariant &value)
         return QString::number(d, 'g', 15);
     }
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return db::dateText(value.toDate());
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return db::dateTimeSecondsText(value.toDateTime());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return db::timeSecondsText(value.toTime());
     default:
         return value.toString();
     }

@@ -42,11 +42,4 @@ std::unique_ptr<EngineConnection> openPostgres(const connstr::Settings &settings
 // PostgreSQL folds their case as it does in typed statements), others are quoted.
 QString tableNameForSql(const EngineConnection &engine, const QString &table);
 
-// Text forms shared by the engines.
-QString dateTimeText(const QDateTime &value);  // "yyyy-MM-dd HH:mm:ss[.zzz]"
-QString timeText(const QTime &value);          // "HH:mm:ss[.zzz]"
-QDateTime parseDateTime(const QString &text);  // the forms above, "T" also; invalid otherwise
-QDate parseDate(const QString &text);
-QTime parseTime(const QString &text);
-
 }  // namespace db

@@ -181,6 +181,13 @@ bool paramValue(const QVariant &v, Oid type, QByteArray &out, int &format)
             out = money.toString().toUtf8();
         return true;
     }
+    if (isWholeNumberType(typeId)) {
+        if (type == BoolOid)
+            out = v.toLongLong() ? "t" : "f";
+        else
+            out = QByteArray::number(v.toLongLong());
+        return true;
+    }
     switch (typeId) {
     case QMetaType::Bool:
         if (type == BoolOid)
@@ -189,22 +196,6 @@ bool paramValue(const QVariant &v, Oid type, QByteArray &out, int &format)
             out = v.toBool() ? "1" : "0";
         else
             out = v.toBool() ? "True" : "False";
-        return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        if (type == BoolOid)
-            out = v.toLongLong() ? "t" : "f";
-        else
-            out = QByteArray::number(v.toLongLong());
         return true;
     case QMetaType::Double:
     case QMetaType::Float: {
@@ -222,7 +213,7 @@ bool paramValue(const QVariant &v, Oid type, QByteArray &out, int &format)
         if (!dt.isValid())
             return false;
         if (type == DateOid)
-            out = dt.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+            out = dateText(dt.date()).toLatin1();
         else if (type == TimeOid)
             out = timeText(dt.time()).toLatin1();
         else
@@ -233,7 +224,7 @@ bool paramValue(const QVariant &v, Oid type, QByteArray &out, int &format)
         const QDate d = v.toDate();
         if (!d.isValid())
             return false;
-        out = d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        out = dateText(d).toLatin1();
         return true;
     }
     case QMetaType::QTime: {

@@ -132,11 +132,6 @@ QString columnText(sqlite3_stmt *st, int c)
     return QString::fromUtf8(data, sqlite3_column_bytes(st, c));
 }
 
-QVariant fromOleDays(double days)
-{
-    return nullDate().addMSecs(qint64(std::llround(days * 86400000.0)));
-}
-
 QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind)
 {
     const int type = sqlite3_column_type(st, c);
@@ -189,7 +184,7 @@ QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind)
     case FieldKind::Time: {
         QDateTime dt;
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            dt = fromOleDays(sqlite3_column_double(st, c)).toDateTime();
+            dt = dateTimeOfDayNumber(sqlite3_column_double(st, c));
         } else {
             const QString text = columnText(st, c).trimmed();
             if (kind == FieldKind::Time) {
@@ -256,25 +251,15 @@ int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
             return bindText(st, index, money.toString());
         return sqlite3_bind_int64(st, index, money.scaled());
     }
-    switch (typeId) {
-    case QMetaType::Bool:
-        return sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar: {
+    if (isWholeNumberType(typeId)) {
         const qint64 n = v.toLongLong();
         if (target == FieldKind::Currency)
             return sqlite3_bind_int64(st, index, Currency::fromDouble(double(n)).scaled());
         return sqlite3_bind_int64(st, index, n);
     }
+    switch (typeId) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -287,7 +272,7 @@ int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
         if (!dt.isValid())
             return sqlite3_bind_null(st, index);
         if (target == FieldKind::Date)
-            return bindText(st, index, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
+            return bindText(st, index, dateText(dt.date()));
         if (target == FieldKind::Time)
             return bindText(st, index, timeText(dt.time()));
         return bindText(st, index, dateTimeText(dt));
@@ -297,7 +282,7 @@ int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
         if (!d.isValid())
             return sqlite3_bind_null(st, index);
         if (target == FieldKind::Date)
-            return bindText(st, index, d.toString(QStringLiteral("yyyy-MM-dd")));
+            return bindText(st, index, dateText(d));
         // Access has only date-times: a date is midnight of that day.
         return bindText(st, index, dateTimeText(QDateTime(d, QTime(0, 0), Qt::UTC)));
     }

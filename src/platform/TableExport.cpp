@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/XlsWriter.h"
+#include "platform/Values.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -285,11 +286,11 @@ protected:
                 values.append(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17)
                                                                   : value.toString());
             else if (value.typeId() == QMetaType::QDateTime)
-                values.append(literal(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+                values.append(literal(db::dateTimeSecondsText(value.toDateTime())));
             else if (value.typeId() == QMetaType::QDate)
-                values.append(literal(value.toDate().toString(QStringLiteral("yyyy-MM-dd"))));
+                values.append(literal(db::dateText(value.toDate())));
             else if (value.typeId() == QMetaType::QTime)
-                values.append(literal(value.toTime().toString(QStringLiteral("HH:mm:ss"))));
+                values.append(literal(db::timeSecondsText(value.toTime())));
             else if (value.typeId() == QMetaType::QByteArray)
                 values.append(QStringLiteral("NULL"));
             else
@@ -423,9 +424,9 @@ private:
         if (isNull(value))
             return {};
         if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return db::dateTimeSecondsText(value.toDateTime());
         if (value.typeId() == QMetaType::QTime)
-            return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+            return db::timeSecondsText(value.toTime());
         return text(row, column);
     }
     // Cuts to a width without splitting a double-byte character.
@@ -609,9 +610,9 @@ QString RecordSetSource::text(int row, int column)
     if (value.metaType() == QMetaType::fromType<db::Currency>())
         return value.value<db::Currency>().toString();
     if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return db::dateTimeSecondsText(value.toDateTime());
     if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return db::dateText(value.toDate());
     return value.toString();
 }
 

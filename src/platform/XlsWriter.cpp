@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/ExcelDate.h"
+#include "platform/Values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -163,11 +164,6 @@ QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 usedAttribut
     put32(d, 0);
     put16(d, 0x20C0);                   // default pattern colours
     return d;
-}
-
-double dayFraction(const QTime &time)
-{
-    return time.msecsSinceStartOfDay() / 86400000.0;
 }
 
 void cellHeader(QByteArray &d, int row, int col, quint16 xfIndex)
@@ -370,29 +366,21 @@ bool XlsWriter::addCell(Sheet &sheet, int row, int col, const QVariant &value)
         ++m_stringRefs;
         return true;
     };
-    switch (value.typeId()) {
+    const int typeId = value.typeId();
+    if (db::isWholeNumberType(typeId) || typeId == QMetaType::Double || typeId == QMetaType::Float) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return false;  // Excel has no infinity or NaN
+        numberCell(out, row, col, XfGeneral, number);
+        return true;
+    }
+    switch (typeId) {
     case QMetaType::Bool: {
         QByteArray d;
         cellHeader(d, row, col, XfGeneral);
         put8(d, value.toBool() ? 1 : 0);
         put8(d, 0);  // a boolean, not an error code
         record(out, RecBoolErr, d);
-        return true;
-    }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double number = value.toDouble();
-        if (!std::isfinite(number))
-            return false;  // Excel has no infinity or NaN
-        numberCell(out, row, col, XfGeneral, number);
         return true;
     }
     case QMetaType::QDate: {
@@ -409,15 +397,15 @@ bool XlsWriter::addCell(Sheet &sheet, int row, int col, const QVariant &value)
         if (!moment.isValid())
             return false;
         if (moment.date().year() < 1900)
-            return text(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        numberCell(out, row, col, XfDateTime, double(excel::serialDay(moment.date())) + dayFraction(moment.time()));
+            return text(db::dateTimeSecondsText(moment));
+        numberCell(out, row, col, XfDateTime, double(excel::serialDay(moment.date())) + db::dayFraction(moment.time()));
         return true;
     }
     case QMetaType::QTime: {
         const QTime time = value.toTime();
         if (!time.isValid())
             return false;
-        numberCell(out, row, col, XfTime, dayFraction(time));
+        numberCell(out, row, col, XfTime, db::dayFraction(time));
         return true;
     }
     default:

@@ -1,6 +1,6 @@
 #include "upgrade/UpgradeValues.h"
 
-#include "platform/DbEngine.h"
+#include "platform/Values.h"
 
 #include <cmath>
 #include <limits>
@@ -40,22 +40,15 @@ QString readText(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QString:
         return value.toString();
-    case QMetaType::QDateTime: {
-        const QDateTime time = value.toDateTime();
-        return time.time().msecsSinceStartOfDay() == 0 ? time.date().toString("yyyy-MM-dd")
-                                                       : time.toString("yyyy-MM-dd hh:mm:ss");
-    }
+    case QMetaType::QDateTime:
+        return db::shortDateTimeText(value.toDateTime());
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     default:
         break;
     }
-    if (isCurrency(value)) {
-        QString text = value.value<db::Currency>().toString();
-        while (text.contains('.') && (text.endsWith('0') || text.endsWith('.')))
-            text.chop(1);
-        return text;
-    }
+    if (isCurrency(value))
+        return value.value<db::Currency>().toShortString();
     return value.toString();
 }
 

@@ -1,6 +1,7 @@
 // Installations made by the built tools: scripts/make-installation and console-maker,
 // run as an installer runs them, and the files they leave checked on the database layer.
 
+#include "core/AccessPasswordSetting.h"
 #include "core/Installation.h"
 #include "core/Program.h"
 #include "core/Schema.h"
@@ -269,7 +270,7 @@ TEST(Installation, RunAgainReplacesTheProgramAndKeepsTheSettings)
     EXPECT_FALSE(made.output.contains(otherKey));
 
     const QString config = root + "/console/console.conf";
-    EXPECT_EQ(installation::accessPasswordSetting(config), otherKey);
+    EXPECT_EQ(readAccessPasswordSetting(config), otherKey);
     const auto modeBits = QFileInfo(config).permissions()
                           & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
@@ -300,7 +301,7 @@ TEST(Installation, RunAgainReplacesTheProgramAndKeepsTheSettings)
     }
     EXPECT_EQ(count(*openFile(root + "/database/sample.mdb", otherKey), "info_selfunit"), 1);
     EXPECT_GT(QFileInfo(root + "/console/console").size(), 1000);
-    EXPECT_EQ(installation::accessPasswordSetting(config), otherKey);
+    EXPECT_EQ(readAccessPasswordSetting(config), otherKey);
     for (const char *kept : {"console/ltSystem.Ini", "console/Placement/grid.ini", "database/mine.mdb"})
         EXPECT_TRUE(QFileInfo::exists(root + "/" + kept)) << kept;
     EXPECT_FALSE(tree(root).join(' ').contains(".make-installation"));
@@ -311,7 +312,7 @@ TEST(Installation, RunAgainReplacesTheProgramAndKeepsTheSettings)
     EXPECT_NE(made.exitCode, 0);
     EXPECT_TRUE(made.output.contains("does not open with this access password")) << made.output.toStdString();
     EXPECT_EQ(tree(root), before);
-    EXPECT_EQ(installation::accessPasswordSetting(config), otherKey);
+    EXPECT_EQ(readAccessPasswordSetting(config), otherKey);
 }
 
 TEST(Installation, RefusesOperatorsTheLoginCannotTakeAndLeavesNothing)
@@ -362,15 +363,15 @@ TEST(Installation, DefaultKeyErasesTheSettingAndKeepsTheRest)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Console]\r\nCalculator=gnome-calculator\r\n[Database]\r\nAccessPassword=old\r\n");
     file.close();
-    installation::writeAccessPasswordSetting(config, installation::DefaultAccessPassword);
-    EXPECT_EQ(installation::accessPasswordSetting(config), installation::DefaultAccessPassword);
+    writeAccessPasswordSetting(config, DefaultAccessPassword);
+    EXPECT_EQ(readAccessPasswordSetting(config), DefaultAccessPassword);
     QFile reread(config);
     ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
     const QByteArray text = reread.readAll();
     EXPECT_TRUE(text.contains("Calculator=gnome-calculator"));
     EXPECT_FALSE(text.contains("AccessPassword"));
 
-    installation::writeAccessPasswordSetting(dir.file("none.conf"), installation::DefaultAccessPassword);
+    writeAccessPasswordSetting(dir.file("none.conf"), DefaultAccessPassword);
     EXPECT_FALSE(QFileInfo::exists(dir.file("none.conf")));
 }
 

@@ -261,8 +261,8 @@ TEST(SchemaParser, LiteralsBecomeTypedValues)
               qint64(2004000000000000));
     EXPECT_EQ(value("currency", {Literal::Number, "-0.05"}).value<db::Currency>().scaled(), -500);
     EXPECT_EQ(value("datetime", {Literal::Text, "2004-02-03 09:30:12"}),
-              QVariant(QDateTime(QDate(2004, 2, 3), QTime(9, 30, 12))));
-    EXPECT_EQ(value("datetime", {Literal::Text, "1900-01-01"}), QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))));
+              QVariant(QDateTime(QDate(2004, 2, 3), QTime(9, 30, 12), Qt::UTC)));  // no time zone, as the engines read them
+    EXPECT_EQ(value("datetime", {Literal::Text, "1900-01-01"}), QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)));
     EXPECT_EQ(value("date", {Literal::Text, "2004-02-29"}), QVariant(QDate(2004, 2, 29)));
     EXPECT_EQ(value("time", {Literal::Text, "23:59:59"}), QVariant(QTime(23, 59, 59)));
     EXPECT_EQ(value("bool", {Literal::Boolean, "false"}), QVariant(false));

@@ -120,19 +120,4 @@ TEST(DataSet, OpensRequeriesAndFilters)
     EXPECT_GE(resets, 4);
 }
 
-TEST(Currency, TextForms)
-{
-    EXPECT_EQ(db::Currency::fromString("12.5")->toString(), "12.5000");
-    EXPECT_EQ(db::Currency::fromString("-3")->toString(), "-3.0000");
-    EXPECT_EQ(db::Currency::fromString(" 1234.56785 ")->scaled(), 12345679);
-    EXPECT_EQ(db::Currency::fromString("-0.00005")->scaled(), -1);
-    EXPECT_EQ(db::Currency::fromString("922337203685477.5807")->scaled(), std::numeric_limits<qint64>::max());
-    EXPECT_EQ(db::Currency::fromString("-922337203685477.5808")->scaled(), std::numeric_limits<qint64>::min());
-    EXPECT_FALSE(db::Currency::fromString("922337203685477.5808"));
-    for (const char *bad : {"", "abc", "1.2.3", "-", "1e5", "."})
-        EXPECT_FALSE(db::Currency::fromString(bad)) << bad;
-    EXPECT_EQ(db::Currency::fromDouble(0.1 + 0.2).toString(), "0.3000");
-    EXPECT_EQ(QVariant::fromValue(db::Currency::fromScaled(5)).toString(), "0.0005");
-}
-
 }  // namespace
