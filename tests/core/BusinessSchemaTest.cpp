@@ -85,17 +85,19 @@ void expectExact(const Schema &s, std::initializer_list<Exact> list)
 
 TEST(BusinessSchema, HoldsExactlyTheAccountTables)
 {
+    // The lists of TableLists.h are the one place their sizes are written: each names
+    // every entry once, and the schema holds exactly the account tables.
+    const auto once = [](const QStringList &names) { return QSet<QString>(names.begin(), names.end()).size() == names.size(); };
     const QStringList &list = tables::accountTables();
-    EXPECT_EQ(list.size(), 52);
-    EXPECT_EQ(QSet<QString>(list.begin(), list.end()).size(), 52);
+    EXPECT_TRUE(once(list));
     const QStringList names = Schema::business().tableNames();
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()), QSet<QString>(list.begin(), list.end()));
-    EXPECT_EQ(names.size(), 52);
+    EXPECT_EQ(names.size(), list.size());
 
-    EXPECT_EQ(tables::clearTables().size(), 21);
+    EXPECT_TRUE(once(tables::clearTables()));
     for (const QString &t : tables::clearTables())
         EXPECT_TRUE(list.contains(t)) << t.toStdString();
-    EXPECT_EQ(tables::clearedRunningNumbers().size(), 17);
+    EXPECT_TRUE(once(tables::clearedRunningNumbers()));
 }
 
 TEST(BusinessSchema, ViewsAreSkippedByTheTemplateCopy)
@@ -312,7 +314,7 @@ TEST(BusinessSchema, ScriptsAreDeterministicAndComplete)
         EXPECT_EQ(script.count(QStringLiteral("CREATE TABLE %1 (\n").arg(t)), 1) << t.toStdString();
 
     const std::vector<schema::Sheet> sheets = s.postgresSheets();
-    EXPECT_EQ(sheets.size(), 52u + s.views().size());
+    EXPECT_EQ(sheets.size(), size_t(tables::accountTables().size()) + s.views().size());
     for (size_t i = 1; i < sheets.size(); ++i)
         EXPECT_LT(sheets[i - 1].name, sheets[i].name);
     for (const schema::Sheet &sheet : sheets) {
