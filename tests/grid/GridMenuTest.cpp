@@ -602,3 +602,17 @@ TEST_F(GridMenuTest, LockingCommandsFixBandsAtTheEdgesAndTheLayoutKeepsThem)
     EXPECT_EQ(scripted.lastMessage(), "设置出错!\r网格中没有可以锁定的列");
     EXPECT_TRUE(window->grid2->columnLock()->bands().empty());
 }
+
+TEST_F(GridMenuTest, TheColumnFilterDrawsAButtonOnEveryCaption)
+{
+    DataGrid *grid = window->grid1;
+    auto *header = static_cast<ColumnFilterHeader *>(grid->view()->horizontalHeader());
+    const auto darkAt = [&](const QPoint &p) {
+        const QImage image = header->viewport()->grab().toImage();
+        return qGray(image.pixel(p)) < 128;
+    };
+    const QPoint arrow = header->buttonRect(1).center() + QPoint(0, -1);
+    EXPECT_FALSE(darkAt(arrow));
+    grid->setColumnFilterEnabled(true);
+    EXPECT_TRUE(darkAt(arrow));
+}

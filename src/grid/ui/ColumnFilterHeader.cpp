@@ -27,7 +27,10 @@ QRect ColumnFilterHeader::buttonRect(int column) const
 
 void ColumnFilterHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    // The style leaves the painter clipped to nothing: paint the caption on a copy of its state.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     if (!m_grid->isColumnFilterEnabled() || rect.width() < 24)
         return;
     const int size = std::min(rect.height() - 4, 16);

@@ -1,5 +1,6 @@
 #include "grid/ui/ColumnLock.h"
 
+#include "grid/ui/ColumnFilterHeader.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GroupRows.h"
 #include "platform/Error.h"
@@ -52,6 +53,7 @@ ColumnLock::ColumnLock(DataGrid *grid) : QObject(grid), m_grid(grid)
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ColumnLock::update);
     connect(grid, &DataGrid::columnVisibilityChanged, this, &ColumnLock::update);
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);  // moves when the record indicator comes or goes
 }
 
 QList<int> ColumnLock::shownColumns() const
@@ -169,6 +171,7 @@ QTableView *ColumnLock::makeView(bool left)
 {
     QTableView *main = m_grid->view();
     auto *view = new LockedView(m_grid, left, main);
+    view->setHorizontalHeader(new ColumnFilterHeader(m_grid, view));  // with the value lists
     view->setObjectName(left ? QStringLiteral("LockedLeft") : QStringLiteral("LockedRight"));
     view->setFocusPolicy(Qt::NoFocus);
     view->verticalHeader()->hide();
@@ -179,7 +182,6 @@ QTableView *ColumnLock::makeView(bool left)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
     view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(dark); border-left: 1px solid palette(dark); }"));
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(main->verticalHeader()->defaultSectionSize());
     QHeaderView *header = view->horizontalHeader();
@@ -245,7 +247,8 @@ void ColumnLock::layoutView(QTableView *view, bool left)
 
 bool ColumnLock::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid->view() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    const bool view = watched == m_grid->view() || watched == m_grid->view()->viewport();
+    if (view && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::LayoutRequest))
         update();
     return QObject::eventFilter(watched, event);
 }

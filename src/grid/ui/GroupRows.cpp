@@ -22,12 +22,11 @@ void paint(QTableView *view, bool withCaption)
         last = groups->rowCount() - 1;
     QPainter painter(viewport);
     const int width = std::min(viewport->width(), view->horizontalHeader()->length() - view->horizontalHeader()->offset());
-    const int current = view->currentIndex().row();
     for (int row = first; row <= last; ++row) {
         if (groups->rowKind(row) != GroupModel::RowKind::Group)
             continue;
         const QRect rect(0, view->rowViewportPosition(row), std::max(width, 0), view->rowHeight(row));
-        const bool selected = row == current && view->hasFocus();
+        const bool selected = view->selectionModel() && view->selectionModel()->isRowSelected(row, QModelIndex());
         painter.fillRect(rect.adjusted(0, 0, 0, -1), selected ? view->palette().highlight() : QBrush(QColor(0xE8, 0xE8, 0xE8)));
         painter.setPen(view->palette().mid().color());
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
