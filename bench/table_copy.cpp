@@ -12,7 +12,7 @@
 //   two SQLCipher files (no server needed).
 
 #include "BenchUi.h"
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "core/TableLists.h"
@@ -245,10 +245,31 @@ void print(const Result &result, const Result *reference = nullptr)
     std::fflush(stdout);
 }
 
-Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination, CopyMember member)
+TableCopyOptions importOptions()
+{
+    TableCopyOptions options;
+    options.counterPrefix = QStringLiteral("引入数据记录");
+    options.counterSuffix = QStringLiteral("条");
+    return options;
+}
+
+TableCopyOptions backupOptions()
+{
+    TableCopyOptions options;
+    options.counterPrefix = QStringLiteral("备份记录");
+    options.counterSuffix = QStringLiteral("条");
+    options.rowFailureEndsWithCr = true;
+    options.showTableFailures = false;
+    options.otherKindsUnchanged = true;
+    options.lineBreakBeforeValues = true;
+    return options;
+}
+
+Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination,
+                 const TableCopyOptions &options)
 {
     SilentWindow window;
-    TableCopy copy(source, destination, member);
+    TableCopy copy(source, destination, options);
     Stopwatch watch;
     copy.run(tables::accountTables(), window);
     return watch.result(what, copy.rowCounter());
@@ -342,7 +363,7 @@ int main(int argc, char **argv)
         bulkFile.close();
         db::Connection importFile;
         newSqliteAccount(importFile, dir.filePath("import.mdb"));
-        const Result importSqlite = tableCopy("table copy, import member", account, importFile, CopyMember::Import);
+        const Result importSqlite = tableCopy("table copy, import member", account, importFile, importOptions());
         importFile.close();
         print(sqliteReference);
         print(importSqlite, &sqliteReference);
@@ -352,7 +373,7 @@ int main(int argc, char **argv)
         std::printf("import, SQLCipher file -> PostgreSQL\n");
         db::Connection server;
         newPgAccount(pg, server, pgAccount);
-        const Result importPg = tableCopy("table copy, import member", account, server, CopyMember::Import);
+        const Result importPg = tableCopy("table copy, import member", account, server, importOptions());
         const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
         db::Connection bulkServer;
         newPgAccount(pg, bulkServer, pgBulk);
@@ -364,7 +385,7 @@ int main(int argc, char **argv)
         std::printf("backup, PostgreSQL -> SQLCipher file\n");
         db::Connection backupFile;
         newSqliteAccount(backupFile, dir.filePath("backup.bck"));
-        const Result backup = tableCopy("table copy, backup member", server, backupFile, CopyMember::Backup);
+        const Result backup = tableCopy("table copy, backup member", server, backupFile, backupOptions());
         backupFile.close();
         print(copyOut);
         print(sqliteReference);

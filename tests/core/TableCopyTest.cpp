@@ -1,4 +1,4 @@
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
@@ -108,6 +108,34 @@ private:
     Connection m_connection;
 };
 
+// The three copies of the program, with the options their callers fill.
+enum class CopyMember { Backup, Import, Wizard };
+
+TableCopyOptions optionsOf(CopyMember member)
+{
+    TableCopyOptions options;
+    switch (member) {
+    case CopyMember::Backup:
+        options.counterPrefix = QStringLiteral("备份记录");
+        options.counterSuffix = QStringLiteral("条");
+        options.rowFailureEndsWithCr = true;
+        options.showTableFailures = false;
+        options.otherKindsUnchanged = true;
+        options.lineBreakBeforeValues = true;
+        break;
+    case CopyMember::Import:
+        options.counterPrefix = QStringLiteral("引入数据记录");
+        options.counterSuffix = QStringLiteral("条");
+        break;
+    case CopyMember::Wizard:
+        options.counterPrefix = QStringLiteral("正在建立系统初始数据，请稍候...");
+        options.tableOf = &TableCopy::tableOfWorksheet;
+        options.missingSourceSkipped = true;
+        break;
+    }
+    return options;
+}
+
 QList<int> range(int first, int last, QList<int> without = {})
 {
     QList<int> result;
@@ -147,12 +175,14 @@ struct CopyRun {
     std::unique_ptr<WaitWindow> window = ui.openWaitWindow(WaitKind::Progress);
     WatchedWindow watched{*window};
     int counter = 0;
+    int refreshMs = 50;
 
     void run(Connection &source, Connection &destination, CopyMember member, const QStringList &tables,
              int batchRows = 0)
     {
-        TableCopy copy(source, destination, member);
+        TableCopy copy(source, destination, optionsOf(member));
         copy.setBatchRows(batchRows);
+        copy.setRefreshInterval(refreshMs);
         copy.run(tables, watched);
         counter = copy.rowCounter();
     }
@@ -406,7 +436,9 @@ TEST(TableCopy, AnEmptySourceTableEmptiesTheDestination)
     EXPECT_TRUE(copy.record().texts[1].isEmpty());
 }
 
-TEST(TableCopy, CountsRowsOverAllTablesAndRepaintsEveryTenth)
+// The window is repainted after each table and, while rows are copied, by time (every
+// 50 ms): here after each table only, as the interval never passes.
+TEST(TableCopy, CountsRowsOverAllTablesAndRepaintsAfterEachTable)
 {
     TempDir dir;
     Database source(Kind::Sqlite, dir, "src");
@@ -426,16 +458,15 @@ TEST(TableCopy, CountsRowsOverAllTablesAndRepaintsEveryTenth)
     };
     const QString wizard = QStringLiteral("正在建立系统初始数据，请稍候...");
     const std::vector<Case> cases = {
-        {CopyMember::Import, {"t1", "t2"}, "引入数据记录32条",
-         {"引入数据记录10条", "引入数据记录20条", "引入数据记录30条"}},
-        {CopyMember::Backup, {"t1", "t2"}, "备份记录32条", {"备份记录10条", "备份记录20条", "备份记录30条"}},
-        // The wizard takes worksheet names, skips views and repaints after every table too.
-        {CopyMember::Wizard, {"t1$", "t1view$", "t2$"}, wizard + "32",
-         {wizard + "10", wizard + "20", wizard + "25", wizard + "25", wizard + "30", wizard + "32"}},
+        {CopyMember::Import, {"t1", "t2"}, "引入数据记录32条", {"引入数据记录25条", "引入数据记录32条"}},
+        {CopyMember::Backup, {"t1", "t2"}, "备份记录32条", {"备份记录25条", "备份记录32条"}},
+        // The wizard takes worksheet names and skips views (still a table on the gauge).
+        {CopyMember::Wizard, {"t1$", "t1view$", "t2$"}, wizard + "32", {wizard + "25", wizard + "25", wizard + "32"}},
     };
     for (const Case &c : cases) {
         for (int batchRows : {0, 1, 4}) {
             CopyRun copy;
+            copy.refreshMs = 3600 * 1000;
             copy.run(source.connection(), destination.connection(), c.member, c.tables, batchRows);
             EXPECT_TRUE(copy.ui.messages.empty());
             EXPECT_EQ(copy.counter, 32);
@@ -449,6 +480,32 @@ TEST(TableCopy, CountsRowsOverAllTablesAndRepaintsEveryTenth)
             EXPECT_EQ(destination.count("t2"), 7);
         }
     }
+}
+
+// With a refresh at every chance, the window shows a counter that only grows and ends at
+// the total.
+TEST(TableCopy, RepaintsByTimeShowTheCounterInOrder)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    source.create("t", {"n INTEGER"});
+    destination.create("t", {"n INTEGER"});
+    source.fill("t", 2000);
+
+    CopyRun copy;
+    copy.refreshMs = 0;
+    copy.run(source.connection(), destination.connection(), CopyMember::Import, {"t"});
+    ASSERT_GE(copy.watched.repaintedAt.size(), 2);
+    int last = 0;
+    for (QString text : copy.watched.repaintedAt) {
+        ASSERT_TRUE(text.startsWith(QStringLiteral("引入数据记录")) && text.endsWith(QStringLiteral("条")))
+            << text.toStdString();
+        const int counter = text.mid(6).chopped(1).toInt();
+        EXPECT_GE(counter, last);
+        last = counter;
+    }
+    EXPECT_EQ(last, 2000);
 }
 
 TEST(TableCopy, OtherKindsAreCopiedByTheBackupAndLeftToTheDefaultByTheImport)
@@ -514,7 +571,7 @@ TEST(TableCopy, AStopRequestEndsTheRunAfterTheRowsInHand)
 
     ScriptedUi ui;
     auto window = ui.openWaitWindow(WaitKind::Progress);
-    TableCopy copy(source.connection(), destination.connection(), CopyMember::Import);
+    TableCopy copy(source.connection(), destination.connection(), optionsOf(CopyMember::Import));
     ui.onProcessEvents = [&] { copy.requestStop(); };
     copy.run({"t1", "t2"}, *window);
 
@@ -524,10 +581,10 @@ TEST(TableCopy, AStopRequestEndsTheRunAfterTheRowsInHand)
 
 TEST(TableCopy, WizardTableNames)
 {
-    EXPECT_EQ(TableCopy::wizardTableName("dm_abc$"), "dm_abc");
-    EXPECT_EQ(TableCopy::wizardTableName("xyzview$"), "");
-    EXPECT_EQ(TableCopy::wizardTableName("xyzView$"), "xyzView");
-    EXPECT_EQ(TableCopy::wizardTableName(""), "");
+    EXPECT_EQ(TableCopy::tableOfWorksheet("dm_abc$"), "dm_abc");
+    EXPECT_EQ(TableCopy::tableOfWorksheet("xyzview$"), "");
+    EXPECT_EQ(TableCopy::tableOfWorksheet("xyzView$"), "xyzView");
+    EXPECT_EQ(TableCopy::tableOfWorksheet(""), "");
 }
 
 TEST(TableCopy, APostgresBatchThatFailsWhileStreamingIsRedoneRowByRow)
