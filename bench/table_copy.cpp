@@ -424,6 +424,9 @@ int main(int argc, char **argv)
         db::Connection importFile;
         newSqliteAccount(importFile, dir.filePath("import.mdb"));
         const Result importSqlite = tableCopy("table copy, import", account, importFile, importOptions());
+        importFile.close();
+        // every copy goes into a fresh destination, so that none first deletes rows
+        newSqliteAccount(importFile, dir.filePath("import2.mdb"));
         const Result importSqliteReal = tableCopy("table copy, import", account, importFile, importOptions(), true);
         importFile.close();
         print(sqliteReference);
@@ -437,7 +440,11 @@ int main(int argc, char **argv)
         db::Connection server;
         newPgAccount(pg, server, pgAccount);
         const Result importPg = tableCopy("table copy, import", account, server, importOptions());
-        const Result importPgReal = tableCopy("table copy, import", account, server, importOptions(), true);
+        db::Connection server2;
+        newPgAccount(pg, server2, pgAccount + "_2");
+        const Result importPgReal = tableCopy("table copy, import", account, server2, importOptions(), true);
+        server2.close();
+        dropPgDatabase(pg, pgAccount + "_2");
         const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
         db::Connection bulkServer;
         newPgAccount(pg, bulkServer, pgBulk);
@@ -452,6 +459,8 @@ int main(int argc, char **argv)
         db::Connection backupFile;
         newSqliteAccount(backupFile, dir.filePath("backup.bck"));
         const Result backup = tableCopy("table copy, backup", server, backupFile, backupOptions());
+        backupFile.close();
+        newSqliteAccount(backupFile, dir.filePath("backup2.bck"));
         const Result backupReal = tableCopy("table copy, backup", server, backupFile, backupOptions(), true);
         backupFile.close();
         print(copyOut);

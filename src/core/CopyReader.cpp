@@ -41,7 +41,16 @@ SourceReader::SourceReader(db::Connection &source, const QString &table, std::ve
       m_otherKindsUnchanged(otherKindsUnchanged), m_rowsPerBatch(std::max(rowsPerBatch, 1)),
       m_queueBatches(size_t(std::max(queueBatches, 1)))
 {
-    m_thread = std::thread([this] { read(); });
+    m_thread = std::thread([this] {
+        try {
+            read();
+        } catch (const std::exception &e) {  // out of memory: the table ends with it
+            Handover failed;
+            failed.kind = Handover::ReadFailed;
+            failed.text = textOf(e);
+            hand(std::move(failed));
+        }
+    });
 }
 
 SourceReader::~SourceReader()

@@ -124,6 +124,10 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
 
     Handover item;
     next(item);
+    if (item.kind == Handover::ReadFailed) {
+        undoTable();
+        throw CopyAborted(item.text);
+    }
     if (item.kind == Handover::OpenFailed) {
         // A source that cannot be read ends the copy; where the options allow, a table
         // the source lacks is reported and skipped.
