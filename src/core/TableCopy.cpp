@@ -2,6 +2,7 @@
 
 #include "core/CopyReader.h"
 #include "core/RowInserter.h"
+#include "platform/SqliteMaintenance.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,8 +24,41 @@ QString TableCopy::tableOfWorksheet(const QString &worksheet)
     return worksheet.chopped(1);
 }
 
+namespace {
+
+// The indexes of a large table are filled row by row, not in their order: with SQLite's
+// small default page cache their pages would be written out and read back again and
+// again. 32 MB hold the indexes of an account's largest tables.
+class LargerCache {
+public:
+    explicit LargerCache(db::Connection &connection) : m_connection(connection)
+    {
+        try {
+            if (connection.engine() == db::Engine::Sqlite)
+                m_previous = db::sqlite::setCacheSize(connection, -32768);
+        } catch (const Error &) {  // a lost connection shows itself at the first table
+        }
+    }
+    ~LargerCache()
+    {
+        if (m_previous == 0)
+            return;
+        try {
+            db::sqlite::setCacheSize(m_connection, m_previous);
+        } catch (const Error &) {
+        }
+    }
+
+private:
+    db::Connection &m_connection;
+    int m_previous = 0;
+};
+
+}  // namespace
+
 void TableCopy::run(const QStringList &tables, WaitWindow &progress)
 {
+    LargerCache cache(m_destination);
     m_counter = 0;
     m_stopRequested = false;
     progress.setRange(0, int(tables.size()));
