@@ -7,19 +7,24 @@
 // The PostgreSQL server comes from CONSOLE_TEST_PG_* (scripts/pg-start writes them; the
 // server must be local, as COPY reads and writes files in its data folder).
 //
+// Each copy runs twice: with a silent wait window and with the program's real one (the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise). Beside each copy the
+// growth of the process's peak resident memory during it is printed.
+//
 // Usage: bench_table_copy [ROWS [sqlite]]
 //   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
 //   two SQLCipher files (no server needed).
 
 #include "BenchUi.h"
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "core/TableLists.h"
 #include "platform/Db.h"
 #include "platform/UiServices.h"
+#include "shell/ui/WaitWindows.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +34,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -218,8 +224,29 @@ struct Result {
     qint64 rows = 0;
     double seconds = 0;
     double cpuSeconds = 0;  // of this process only (not the server's)
+    double peakGrowthMb = -1;  // of the peak resident memory; -1 when not measured
     double rate() const { return seconds > 0 ? double(rows) / seconds : 0; }
 };
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+double statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// Resets the kernel's peak resident memory of this process to the present size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
 
 // Wall and processor time of one measurement.
 class Stopwatch {
@@ -237,21 +264,70 @@ private:
 
 void print(const Result &result, const Result *reference = nullptr)
 {
-    std::printf("  %-40s %9lld rows %7.2f s (cpu %6.2f s) %9.0f rows/s", qPrintable(result.what), result.rows,
+    std::printf("  %-44s %9lld rows %7.2f s (cpu %6.2f s) %9.0f rows/s", qPrintable(result.what), result.rows,
                 result.seconds, result.cpuSeconds, result.rate());
+    if (result.peakGrowthMb >= 0)
+        std::printf("  peak +%.0f MB", result.peakGrowthMb);
     if (reference && reference->rate() > 0)
         std::printf("   %.2f of %s", result.rate() / reference->rate(), qPrintable(reference->what));
     std::printf("\n");
     std::fflush(stdout);
 }
 
-Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination, CopyMember member)
+TableCopyOptions importOptions()
 {
-    SilentWindow window;
-    TableCopy copy(source, destination, member);
+    TableCopyOptions options;
+    options.counterPrefix = QStringLiteral("引入数据记录");
+    options.counterSuffix = QStringLiteral("条");
+    return options;
+}
+
+TableCopyOptions backupOptions()
+{
+    TableCopyOptions options;
+    options.counterPrefix = QStringLiteral("备份记录");
+    options.counterSuffix = QStringLiteral("条");
+    options.rowFailureEndsWithCr = true;
+    options.showTableFailures = false;
+    options.otherKindsUnchanged = true;
+    options.lineBreakBeforeValues = true;
+    return options;
+}
+
+Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination,
+                 const TableCopyOptions &options, bool realWindow = false)
+{
+    std::unique_ptr<WaitWindow> window;
+    if (realWindow) {
+        window = createWaitWindow(WaitKind::Progress);
+        window->setText(0, QStringLiteral("正在引入帐套数据，请稍候..."));
+        window->showSecondLevel();
+        window->repaint();
+    } else {
+        window = std::make_unique<SilentWindow>();
+    }
+    TableCopy copy(source, destination, options);
+    const double rssBefore = statusKb("VmRSS:");
+    resetPeak();
     Stopwatch watch;
-    copy.run(tables::accountTables(), window);
-    return watch.result(what, copy.rowCounter());
+    copy.run(tables::accountTables(), *window);
+    Result result = watch.result(what + (realWindow ? ", real window" : ""), copy.rowCounter());
+    result.peakGrowthMb = (statusKb("VmHWM:") - rssBefore) / 1024.0;
+    return result;
+}
+
+// The machine's load average, since the copies share it with whatever else runs.
+void printLoad(const char *when)
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average %s: %s\n", when, load.readAll().trimmed().constData());
+}
+
+void printWindowCost(const Result &silent, const Result &real)
+{
+    std::printf("  (the real window costs %.1f %% of the silent one's time)\n",
+                100.0 * (real.seconds - silent.seconds) / silent.seconds);
 }
 
 // The fastest way SQLite fills a file from another: INSERT ... SELECT from the ATTACHed
@@ -308,7 +384,9 @@ int main(int argc, char **argv)
     // as the program does: without TZ glibc re-reads the zone on every date conversion
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     BenchUi ui;
     setUi(&ui);
     const qint64 total = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
@@ -335,6 +413,9 @@ int main(int argc, char **argv)
                     accountRows, qlonglong(tables::accountTables().size()),
                     double(QFileInfo(accountPath).size()) / 1e6, double(timer.nsecsElapsed()) / 1e9);
 
+        // The program has shown windows before a copy starts: fonts and styles are loaded.
+        createWaitWindow(WaitKind::Progress)->repaint();
+        printLoad("before the copies");
         std::printf("import, SQLCipher file -> SQLCipher file\n");
         db::Connection bulkFile;
         newSqliteAccount(bulkFile, dir.filePath("bulk.mdb"));
@@ -342,17 +423,28 @@ int main(int argc, char **argv)
         bulkFile.close();
         db::Connection importFile;
         newSqliteAccount(importFile, dir.filePath("import.mdb"));
-        const Result importSqlite = tableCopy("table copy, import member", account, importFile, CopyMember::Import);
+        const Result importSqlite = tableCopy("table copy, import", account, importFile, importOptions());
+        importFile.close();
+        // every copy goes into a fresh destination, so that none first deletes rows
+        newSqliteAccount(importFile, dir.filePath("import2.mdb"));
+        const Result importSqliteReal = tableCopy("table copy, import", account, importFile, importOptions(), true);
         importFile.close();
         print(sqliteReference);
         print(importSqlite, &sqliteReference);
+        print(importSqliteReal, &sqliteReference);
+        printWindowCost(importSqlite, importSqliteReal);
         if (sqliteOnly)
             return ui.messages > 0 ? 1 : 0;
 
         std::printf("import, SQLCipher file -> PostgreSQL\n");
         db::Connection server;
         newPgAccount(pg, server, pgAccount);
-        const Result importPg = tableCopy("table copy, import member", account, server, CopyMember::Import);
+        const Result importPg = tableCopy("table copy, import", account, server, importOptions());
+        db::Connection server2;
+        newPgAccount(pg, server2, pgAccount + "_2");
+        const Result importPgReal = tableCopy("table copy, import", account, server2, importOptions(), true);
+        server2.close();
+        dropPgDatabase(pg, pgAccount + "_2");
         const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
         db::Connection bulkServer;
         newPgAccount(pg, bulkServer, pgBulk);
@@ -360,19 +452,27 @@ int main(int argc, char **argv)
         bulkServer.close();
         print(copyIn);
         print(importPg, &copyIn);
+        print(importPgReal, &copyIn);
+        printWindowCost(importPg, importPgReal);
 
         std::printf("backup, PostgreSQL -> SQLCipher file\n");
         db::Connection backupFile;
         newSqliteAccount(backupFile, dir.filePath("backup.bck"));
-        const Result backup = tableCopy("table copy, backup member", server, backupFile, CopyMember::Backup);
+        const Result backup = tableCopy("table copy, backup", server, backupFile, backupOptions());
+        backupFile.close();
+        newSqliteAccount(backupFile, dir.filePath("backup2.bck"));
+        const Result backupReal = tableCopy("table copy, backup", server, backupFile, backupOptions(), true);
         backupFile.close();
         print(copyOut);
         print(sqliteReference);
         print(backup, &sqliteReference);
+        print(backupReal, &sqliteReference);
+        printWindowCost(backup, backupReal);
         std::printf("  (COPY TO, then INSERT ... SELECT: %.0f rows/s; the backup reaches %.2f of it)\n",
                     1.0 / (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()),
                     backup.rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));
 
+        printLoad("after the copies");
         server.close();
         account.close();
         for (const QString &table : tables::accountTables())

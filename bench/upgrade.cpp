@@ -7,7 +7,7 @@
 // Usage: bench_upgrade [RECORDS]   (default 200000)
 
 #include "BenchUi.h"
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "platform/ConnectionString.h"
@@ -93,7 +93,7 @@ Figures measure(db::Connection &source, db::Connection &destination, db::Connect
 
     // the same rows, now in the account, copied as they are into a fresh account
     timer.restart();
-    TableCopy copy(destination, copyDestination, CopyMember::Import);
+    TableCopy copy(destination, copyDestination, TableCopyOptions());
     copy.run(upgradedTables(), window);
     f.copySeconds = timer.elapsed() / 1000.0;
     f.rows = copy.rowCounter();

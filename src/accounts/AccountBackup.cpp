@@ -1,6 +1,6 @@
 #include "accounts/AccountBackup.h"
 
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "core/Compaction.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
@@ -263,7 +263,14 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
         // One snapshot of the account for the copy and the counts it is checked against.
         db::Transaction snapshot(ws.account);
         ws.account.execute(QStringLiteral("set transaction isolation level repeatable read, read only"));
-        TableCopy(ws.account, ws.second, CopyMember::Backup).run(tables::accountTables(), *progress);
+        TableCopyOptions options;
+        options.counterPrefix = QStringLiteral("备份记录");
+        options.counterSuffix = QStringLiteral("条");
+        options.rowFailureEndsWithCr = true;
+        options.showTableFailures = false;
+        options.otherKindsUnchanged = true;
+        options.lineBreakBeforeValues = true;
+        TableCopy(ws.account, ws.second, options).run(tables::accountTables(), *progress);
         accountRows = countRows(ws.account, tables::accountTables());
         snapshot.rollback();
     } catch (const Error &e) {

@@ -1,6 +1,6 @@
 #include "accounts/AccountImport.h"
 
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
 #include "operators/Login.h"
@@ -123,7 +123,10 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     // read or the program's end leave the account as it was.
     try {
         db::Transaction transaction(ws.second);
-        TableCopy(ws.account, ws.second, CopyMember::Import).run(tables::accountTables(), *progress);
+        TableCopyOptions options;
+        options.counterPrefix = QStringLiteral("引入数据记录");
+        options.counterSuffix = QStringLiteral("条");
+        TableCopy(ws.account, ws.second, options).run(tables::accountTables(), *progress);
         transaction.commit();
     } catch (const Error &e) {
         progress.reset();

@@ -1140,9 +1140,14 @@ PgCopyIn::~PgCopyIn()
 
 void PgCopyIn::addRow(const std::vector<QVariant> &values)
 {
+    addRow(values.data(), values.size());
+}
+
+void PgCopyIn::addRow(const QVariant *values, size_t count)
+{
     if (!d->open)
         throw Error(QStringLiteral("COPY 已经结束。"));
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (i)
             d->buffer += '\t';
         appendCopyValue(values[i], d->buffer);

@@ -30,6 +30,7 @@ public:
     PgCopyIn &operator=(const PgCopyIn &) = delete;
 
     void addRow(const std::vector<QVariant> &values);
+    void addRow(const QVariant *values, size_t count);
     qint64 finish();
 
 private:

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringEncoder>
 #include <cmath>
 #include <mutex>
 #include <sqlite3.h>
@@ -232,8 +233,12 @@ QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind)
 
 int bindText(sqlite3_stmt *st, int index, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    // SQLite copies the text: encode it into a buffer the thread keeps, not a new one
+    thread_local QByteArray utf8;
+    utf8.resize(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    return sqlite3_bind_text(st, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
 }
 
 int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
@@ -919,8 +924,13 @@ void keyHandle(sqlite3 *db, const QString &password)
 
 sqlite3 *openHandle(const QString &path, const QString &password, bool create)
 {
+    // SQLite's memory statistics take a global lock on every allocation; nothing reads them
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // One thread at a time uses a connection (the table copy reads its source on a
+    // thread of its own), so SQLite need not lock each call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -1040,6 +1050,18 @@ QString integrityCheck(Connection &connection)
 QString quickCheck(Connection &connection)
 {
     return checkWith(connection, QStringLiteral("pragma quick_check"));
+}
+
+int setCacheSize(Connection &connection, int size)
+{
+    if (!connection.isOpen() || connection.engine() != Engine::Sqlite)
+        return 0;
+    SqliteConnection &engine = sqliteOf(connection);
+    std::unique_ptr<Cursor> before = engine.query(QStringLiteral("pragma cache_size"), {});
+    const int previous = before->next() ? before->value(0).toInt() : 0;
+    before.reset();
+    engine.exec(QStringLiteral("pragma cache_size = ") + QString::number(size));
+    return previous;
 }
 
 void vacuum(Connection &connection)

@@ -17,4 +17,10 @@ QString quickCheck(Connection &connection);
 // while another connection writes).
 void vacuum(Connection &connection);
 
+// Sets the page cache of an open SQLite connection as PRAGMA cache_size takes it (pages
+// when positive, kilobytes when negative) and returns the setting it had; does nothing
+// and returns 0 on other engines. A copy that fills several indexes of a large table at
+// once keeps them in memory so.
+int setCacheSize(Connection &connection, int size);
+
 }  // namespace db::sqlite

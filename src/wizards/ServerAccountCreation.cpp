@@ -1,6 +1,6 @@
 #include "wizards/ServerAccountCreation.h"
 
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "core/Program.h"
 #include "core/Settings.h"
 #include "dbtools/SqlWorkbook.h"
@@ -263,7 +263,7 @@ PageOutcome ServerAccountCreation::fillInitialData(const GaugeFactory &openProgr
     std::unique_ptr<WaitWindow> progress = openProgress();
     m_template.close();
     m_template.open(connstr::accessPersisted(input.templateFile, Program::instance().accessPassword()));
-    TableCopy(m_template, m_server, CopyMember::Wizard).run(m_tables, *progress);
+    TableCopy(m_template, m_server, {.counterPrefix = QStringLiteral("正在建立系统初始数据，请稍候..."), .tableOf = &TableCopy::tableOfWorksheet, .missingSourceSkipped = true}).run(m_tables, *progress);
     return {true};
 }
 

@@ -1,6 +1,6 @@
 // The table copy with date-times the machine's time zone skips.
 
-#include "accounts/TableCopy.h"
+#include "core/TableCopy.h"
 #include "platform/ConnectionString.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
@@ -59,7 +59,7 @@ TEST(TableCopyDateTimes, TimesInADaylightSavingGapArriveUnchanged)
                                  : "create table t (id integer, a datetime, b datetime, c datetime)");
         ScriptedUi ui;
         std::unique_ptr<WaitWindow> window = ui.openWaitWindow(WaitKind::Progress);
-        TableCopy copy(source, *destination, CopyMember::Import);
+        TableCopy copy(source, *destination, TableCopyOptions());
         copy.run({"t"}, *window);
         EXPECT_TRUE(ui.messages.empty()) << ui.lastMessage().toStdString();
         auto row = destination->query("select a, b, c from t");

@@ -1,0 +1,272 @@
+#include "core/TableCopy.h"
+
+#include "core/CopyReader.h"
+#include "core/RowInserter.h"
+#include "platform/SqliteMaintenance.h"
+
+#include <algorithm>
+#include <limits>
+
+using tablecopy::Handover;
+using tablecopy::RowInserter;
+using tablecopy::SourceReader;
+using tablecopy::TableBroken;
+
+TableCopy::TableCopy(db::Connection &source, db::Connection &destination, TableCopyOptions options)
+    : m_source(source), m_destination(destination), m_options(std::move(options))
+{
+}
+
+QString TableCopy::tableOfWorksheet(const QString &worksheet)
+{
+    if (worksheet.isEmpty() || worksheet.endsWith(QStringLiteral("view$")))
+        return {};
+    return worksheet.chopped(1);
+}
+
+namespace {
+
+// The indexes of a large table are filled row by row, not in their order: with SQLite's
+// small default page cache their pages would be written out and read back again and
+// again. 32 MB hold the indexes of an account's largest tables.
+class LargerCache {
+public:
+    explicit LargerCache(db::Connection &connection) : m_connection(connection)
+    {
+        try {
+            if (connection.engine() == db::Engine::Sqlite)
+                m_previous = db::sqlite::setCacheSize(connection, -32768);
+        } catch (const Error &) {  // a lost connection shows itself at the first table
+        }
+    }
+    ~LargerCache()
+    {
+        if (m_previous == 0)
+            return;
+        try {
+            db::sqlite::setCacheSize(m_connection, m_previous);
+        } catch (const Error &) {
+        }
+    }
+
+private:
+    db::Connection &m_connection;
+    int m_previous = 0;
+};
+
+}  // namespace
+
+void TableCopy::run(const QStringList &tables, WaitWindow &progress)
+{
+    LargerCache cache(m_destination);
+    m_counter = 0;
+    m_stopRequested = false;
+    progress.setRange(0, int(tables.size()));
+    progress.setValue(0, 0);
+    m_sinceRefresh.start();
+
+    for (qsizetype index = 0; index < tables.size(); ++index) {
+        const QString table = m_options.tableOf ? m_options.tableOf(tables[index]) : tables[index];
+        if (!table.isEmpty())
+            copyTable(table, progress);
+        progress.setValue(0, int(index + 1));
+        progress.repaint();
+        ui().processEvents();
+        m_sinceRefresh.restart();
+        if (m_stopRequested)
+            break;
+    }
+}
+
+namespace {
+
+const QString kTableSavepoint = QStringLiteral("table_copy_table");
+
+}  // namespace
+
+void TableCopy::copyTable(const QString &table, WaitWindow &progress)
+{
+    // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
+    // transaction of its own.
+    const bool insideCaller = m_destination.inTransaction();
+    const auto undoTable = [&] {
+        try {
+            if (insideCaller) {
+                m_destination.rollbackToSavepoint(kTableSavepoint);
+                m_destination.releaseSavepoint(kTableSavepoint);
+            } else {
+                m_destination.rollback();
+            }
+        } catch (const Error &e) {
+            throw CopyAborted(e.text());  // the destination is gone
+        }
+    };
+    const auto keepTable = [&] {
+        try {
+            if (insideCaller)
+                m_destination.releaseSavepoint(kTableSavepoint);
+            else
+                m_destination.commit();
+        } catch (const Error &e) {
+            if (!insideCaller) {
+                try {
+                    m_destination.rollback();
+                } catch (const Error &) {
+                }
+            }
+            throw CopyAborted(e.text());
+        }
+    };
+    const QString name = tablecopy::tableForSql(m_destination, table);
+
+    try {
+        if (insideCaller)
+            m_destination.savepoint(kTableSavepoint);
+        else
+            m_destination.beginTransaction();
+    } catch (const Error &e) {
+        throw CopyAborted(e.text());
+    }
+    // Empty the destination table; the emptying stays when only rows fail later.
+    try {
+        m_destination.execute(QStringLiteral("delete from ") + name);
+    } catch (const Error &e) {
+        undoTable();
+        reportTableFailure(e.text());
+        return;
+    }
+    std::vector<db::Field> destinationFields;
+    try {
+        destinationFields = m_destination.tableFields(table);
+    } catch (const Error &e) {
+        undoTable();
+        reportTableFailure(e.text());
+        return;
+    }
+
+    // From here on the source belongs to the reader until it is destroyed.
+    SourceReader reader(m_source, table, std::move(destinationFields), m_options.otherKindsUnchanged,
+                        m_handOverRows, m_queueBatches);
+    int tableRows = 0;
+    const auto next = [&](Handover &item) {
+        while (!reader.take(item, std::chrono::milliseconds(untilRefresh()))) {
+            refresh(progress, tableRows);
+            if (m_stopRequested)
+                reader.stop();
+        }
+    };
+
+    Handover item;
+    next(item);
+    if (item.kind == Handover::ReadFailed) {
+        undoTable();
+        throw CopyAborted(item.text);
+    }
+    if (item.kind == Handover::OpenFailed) {
+        // A source that cannot be read ends the copy; where the options allow, a table
+        // the source lacks is reported and skipped.
+        if (!m_options.missingSourceSkipped || !item.sourceAlive) {
+            undoTable();
+            throw CopyAborted(item.text);
+        }
+        keepTable();
+        reportTableFailure(item.text);
+        return;
+    }
+    progress.setRange(1, item.rows < 1 ? 0 : int(std::min<qlonglong>(item.rows, std::numeric_limits<int>::max())));
+    progress.setValue(1, 0);
+
+    RowInserter::Target target;
+    target.table = table;
+    target.sqlTable = name;
+    target.columns = item.columns;
+    target.defaultValues = item.matched && item.columns.isEmpty();
+    target.lineBreakBeforeValues = m_options.lineBreakBeforeValues;
+    const size_t width = size_t(item.columns.size());
+    RowInserter inserter(m_destination, std::move(target), m_batchRows);
+
+    const auto copied = [&] {
+        ++m_counter;
+        ++tableRows;
+    };
+    const auto failed = [&](const QString &text) { reportRowFailure(text); };
+    try {
+        for (;;) {
+            next(item);
+            if (item.kind == Handover::Finished)
+                break;
+            if (item.kind == Handover::ReadFailed) {
+                // a lost connection or a damaged page: nothing of this table is kept
+                inserter.abandon();
+                undoTable();
+                throw CopyAborted(item.text);
+            }
+            tablecopy::Batch &batch = item.batch;
+            auto failure = batch.failures.begin();
+            for (int row = 0; row < batch.rows; ++row) {
+                if (failure != batch.failures.end() && failure->first == row) {
+                    inserter.flush(copied, failed);  // keeps the messages in row order
+                    failed(failure->second);
+                    ++failure;
+                } else {
+                    inserter.add(batch.values.data() + size_t(row) * width);
+                    if (inserter.full())
+                        inserter.flush(copied, failed);
+                }
+            }
+            refresh(progress, tableRows);
+            if (m_stopRequested)
+                reader.stop();
+        }
+        inserter.flush(copied, failed);
+    } catch (const TableBroken &broken) {
+        inserter.abandon();
+        try {
+            undoTable();
+        } catch (const CopyAborted &) {
+        }
+        throw CopyAborted(broken.text);
+    }
+    keepTable();
+    if (tableRows > 0)
+        showProgress(progress, tableRows);
+}
+
+QString TableCopy::counterText() const
+{
+    return m_options.counterPrefix + QString::number(m_counter) + m_options.counterSuffix;
+}
+
+void TableCopy::reportRowFailure(const QString &errorText)
+{
+    showMessage(m_options.rowFailureEndsWithCr ? errorText + '\r' : errorText);
+}
+
+void TableCopy::reportTableFailure(const QString &errorText)
+{
+    if (m_options.showTableFailures)
+        showMessage(errorText);
+}
+
+void TableCopy::showProgress(WaitWindow &progress, int tableRows)
+{
+    progress.setValue(1, tableRows);
+    progress.setText(1, counterText());
+}
+
+int TableCopy::untilRefresh() const
+{
+    return int(std::max<qint64>(m_refreshMs - m_sinceRefresh.elapsed(), 1));
+}
+
+void TableCopy::refresh(WaitWindow &progress, int tableRows)
+{
+    if (m_sinceRefresh.elapsed() < m_refreshMs)
+        return;
+    if (tableRows > 0) {
+        showProgress(progress, tableRows);
+        progress.repaint();
+    }
+    ui().processEvents();
+    m_sinceRefresh.restart();
+}

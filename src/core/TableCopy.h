@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/Db.h"
+#include "platform/UiServices.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+// How a caller's copy differs from the others (the backup, the import and the server
+// account wizard each fill their own).
+struct TableCopyOptions {
+    // The row counter's text: prefix, the counter in decimal, suffix.
+    QString counterPrefix{};
+    QString counterSuffix{};
+    // A failed row shows the driver's text, followed by a carriage return when set.
+    bool rowFailureEndsWithCr = false;
+    // A failed table shows the driver's text when set; otherwise it is skipped silently.
+    bool showTableFailures = true;
+    // A destination column of a kind outside the conversion table (boolean, word, date
+    // only, ...) receives the source value unchanged when set, otherwise its default.
+    bool otherKindsUnchanged = false;
+    // The table a list entry names; an empty result skips the entry (it still counts on
+    // the table gauge). Unset: the entry itself.
+    std::function<QString(const QString &entry)> tableOf{};
+    // A source table that cannot be read while the source still answers is reported as
+    // a failed table and skipped when set; otherwise it ends the copy (CopyAborted).
+    bool missingSourceSkipped = false;
+    // The insert statement carries a carriage return between ")" and " values (".
+    bool lineBreakBeforeValues = false;
+};
+
+// The copy cannot go on: the source cannot be read (a lost connection, a damaged file,
+// a missing table of the backup or the import) or the destination is lost. The table
+// in hand is rolled back; carries the engine's text.
+class CopyAborted : public Error {
+public:
+    using Error::Error;
+};
+
+// Copies whole tables from one open connection to another: each destination table is
+// emptied, then every source row is inserted, columns matched by exact name in the
+// destination's order and values converted by the destination column's kind. A failed
+// row or table is reported (as the options say) and skipped; the rest goes on.
+//
+// The copy runs as two stages: a reader thread that owns the source connection while a
+// table is read (it reads the rows, converts each value and hands them over in batches
+// through a bounded queue), and the writer on the calling thread, which owns the
+// destination connection and the window: it inserts, reports failures in row order,
+// shows progress and lets window messages through. Neither connection is used by two
+// threads at once; the caller must not touch the source while run() runs.
+//
+// Progress goes to a wait window: level 0 counts tables, level 1 counts the rows of the
+// current table and carries the running counter text. The window is repainted every
+// 50 ms while rows are copied and after each table.
+//
+// When the destination is in a transaction when the copy starts (the import holds one
+// for the whole command), each table is a savepoint of it, and a failed table is rolled
+// back to it; otherwise each table is a transaction of its own. A row that cannot be
+// read from the source, or a source table that cannot be read (unless the options skip
+// it), throws CopyAborted.
+//
+// For speed each table's insert is prepared once. On PostgreSQL rows go in a batch at a
+// time by COPY, each batch under a savepoint; a batch that fails is rolled back to its
+// savepoint and its rows are inserted one by one, each under a savepoint of its own, so
+// exactly the failing rows are reported and skipped (SQLite keeps its transaction after
+// a failed statement, so there rows go in one by one without savepoints). The emptying
+// of a table is kept when only rows fail.
+class TableCopy {
+public:
+    TableCopy(db::Connection &source, db::Connection &destination, TableCopyOptions options);
+
+    void run(const QStringList &tables, WaitWindow &progress);
+
+    // Rows copied over all tables so far (a failed row is not counted).
+    int rowCounter() const { return m_counter; }
+
+    // Asks a running copy to end after the rows in hand (the rows already read are
+    // inserted and kept); checked whenever the copy lets window messages through.
+    void requestStop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stopRequested; }
+
+    // Rows gathered before they are inserted (on PostgreSQL: rows per COPY); 0 chooses
+    // by engine and column count.
+    void setBatchRows(int rows) { m_batchRows = rows; }
+    // Rows the reader hands over at a time and batches the queue holds (tests).
+    void setQueue(int rowsPerBatch, int batches)
+    {
+        m_handOverRows = rowsPerBatch;
+        m_queueBatches = batches;
+    }
+    // How often the window is updated, repainted and lets messages through.
+    void setRefreshInterval(int milliseconds) { m_refreshMs = milliseconds; }
+
+    // The table the wizard fills for a worksheet name of the script workbook: empty for
+    // a view's worksheet (name ending in "view$"), otherwise the name without its last
+    // character.
+    static QString tableOfWorksheet(const QString &worksheet);
+
+private:
+    void copyTable(const QString &table, WaitWindow &progress);
+    void reportRowFailure(const QString &errorText);
+    void reportTableFailure(const QString &errorText);
+    QString counterText() const;
+    void showProgress(WaitWindow &progress, int tableRows);
+    // Updates the window and lets messages through when the interval has passed.
+    void refresh(WaitWindow &progress, int tableRows);
+    int untilRefresh() const;
+
+    db::Connection &m_source;
+    db::Connection &m_destination;
+    TableCopyOptions m_options;
+    int m_counter = 0;
+    int m_batchRows = 0;
+    int m_handOverRows = 256;
+    int m_queueBatches = 8;
+    int m_refreshMs = 50;
+    bool m_stopRequested = false;
+    QElapsedTimer m_sinceRefresh;
+};
