@@ -1,7 +1,7 @@
 // console-maker: makes the files an installation is delivered with, one per call.
 // scripts/make-installation lays out a whole installation with it.
 
-#include "core/Installation.h"
+#include "installation/Installation.h"
 #include "platform/Error.h"
 #include "upgrade/Edition50File.h"
 

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include "Keys.h"
 
 using namespace operators;
 
@@ -39,7 +38,7 @@ void logInThroughDialog(Tw_User_Login &dialog, const QString &entry, const QStri
     name->setCurrentIndex(name->findText(entry));
     edit->setFocus();  // leaving the name field enables 登录
     edit->clear();
-    typeText(edit, password);
+    QTest::keyClicks(edit, password);
     find<QPushButton>(&dialog, "BitBtn_ok")->click();
 }
 
@@ -111,14 +110,14 @@ TEST_F(ConsoleTest, LoginFieldsTakeUpperCaseAndEnterMovesOn)
 
     name->setFocus();
     name->setCurrentIndex(0);
-    pressKey(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), password);
     EXPECT_TRUE(dialog.isVisible());
 
-    typeText(password, "abc123xyz789");
+    QTest::keyClicks(password, "abc123xyz789");
     EXPECT_EQ(password->text(), "ABC123XYZ7");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    pressKey(password, Qt::Key_Return);
+    QTest::keyClick(password, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>(&dialog, "BitBtn_ok"));
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -231,7 +230,7 @@ TEST_F(ConsoleTest, CancelEndsTheDialogWithCancel)
     EXPECT_EQ(dialog->exec(), QDialog::Rejected);
     EXPECT_EQ(current().code, "");
 
-    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Escape); });
+    whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_FALSE(Tw_User_Login::run(nullptr));
     EXPECT_TRUE(allModalsServed());
 }
@@ -308,17 +307,17 @@ TEST(PasswordValidDialog, AsksAndReturnsTheTypedText)
     whenModal([](QWidget *w) {
         EXPECT_EQ(w->windowTitle(), "请输入操作员口令");
         auto *edit = find<QLineEdit>(w, "dxEdit_Password");
-        typeText(edit, "secret12345");
+        QTest::keyClicks(edit, "secret12345");
         EXPECT_EQ(edit->text(), "SECRET12345") << "upper case, no length limit";
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(find<QPushButton>(w, "BitBtn_ok")->text(), "确信[&O]");
-        pressKey(edit, Qt::Key_Return);  // the default button
+        QTest::keyClick(edit, Qt::Key_Return);  // the default button
     });
     EXPECT_EQ(Tw_PasswordValid::ask(), std::optional<QString>("SECRET12345"));
 
     whenModal([](QWidget *w) { find<QPushButton>(w, "BitBtn_cancel")->click(); });
     EXPECT_EQ(Tw_PasswordValid::ask(), std::nullopt);
-    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Escape); });
+    whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(Tw_PasswordValid::ask(), std::nullopt);
     EXPECT_TRUE(allModalsServed());
 }

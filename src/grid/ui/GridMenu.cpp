@@ -3,7 +3,7 @@
 #include "core/Program.h"
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
-#include "grid/ui/EditActions.h"
+#include "core/ui/EditActions.h"
 #include "grid/DataSetSort.h"
 #include "grid/ui/GridCommands.h"
 #include "grid/ui/GridOutput.h"

@@ -1,9 +1,9 @@
 #include "security/ui/Tw_SysLog_Manage.h"
 
+#include "core/ui/ErrorDisplay.h"
 #include "grid/ui/DataGrid.h"
 #include "security/ui/SecurityToolBar.h"
 #include "security/ui/SysLogReport.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
