@@ -2,6 +2,7 @@
 
 #include "shell/ui/Tw_Console_Main.h"
 
+#include "core/Program.h"
 #include "core/ui/EditActions.h"
 #include "core/ui/ErrorDisplay.h"
 #include "shell/ui/DesktopCommands.h"
