@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "support/Modal.h"
+#include "support/Typing.h"
 
 #include "core/Program.h"
 #include "operators/ConsoleDatabase.h"
@@ -39,7 +40,7 @@ void logInThroughDialog(Tw_User_Login &dialog, const QString &entry, const QStri
     name->setCurrentIndex(name->findText(entry));
     edit->setFocus();  // leaving the name field enables 登录
     edit->clear();
-    QTest::keyClicks(edit, password);
+    typeText(edit, password);
     find<QPushButton>(&dialog, "BitBtn_ok")->click();
 }
 
@@ -115,7 +116,7 @@ TEST_F(ConsoleTest, LoginFieldsTakeUpperCaseAndEnterMovesOn)
     EXPECT_EQ(QApplication::focusWidget(), password);
     EXPECT_TRUE(dialog.isVisible());
 
-    QTest::keyClicks(password, "abc123xyz789");
+    typeText(password, "abc123xyz789");
     EXPECT_EQ(password->text(), "ABC123XYZ7");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     QTest::keyClick(password, Qt::Key_Return);
@@ -308,7 +309,7 @@ TEST(PasswordValidDialog, AsksAndReturnsTheTypedText)
     whenModal([](QWidget *w) {
         EXPECT_EQ(w->windowTitle(), "请输入操作员口令");
         auto *edit = find<QLineEdit>(w, "dxEdit_Password");
-        QTest::keyClicks(edit, "secret12345");
+        typeText(edit, "secret12345");
         EXPECT_EQ(edit->text(), "SECRET12345") << "upper case, no length limit";
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(find<QPushButton>(w, "BitBtn_ok")->text(), "确信[&O]");

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "support/Modal.h"
+#include "support/Typing.h"
 
 #include "core/Program.h"
 #include "core/ui/WindowRegistry.h"
@@ -42,7 +43,7 @@ void setText(QWidget *dialog, const QString &name, const QString &text)
 {
     auto *edit = find<QLineEdit>(dialog, name);
     edit->clear();
-    QTest::keyClicks(edit, text);
+    typeText(edit, text);
 }
 
 // Fills the operator edit dialog and presses 确信.
