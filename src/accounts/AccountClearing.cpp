@@ -1,7 +1,7 @@
 #include "accounts/AccountClearing.h"
 
 #include "accounts/AccountConfig.h"
-#include "accounts/AccountTable.h"
+#include "core/AccountTable.h"
 #include "core/Compaction.h"
 #include "core/Program.h"
 #include "core/TableLists.h"

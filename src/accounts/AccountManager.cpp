@@ -2,6 +2,7 @@
 
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountClearing.h"
+#include "accounts/AccountImport.h"
 #include "core/FileUtils.h"
 #include "core/Program.h"
 #include "operators/Login.h"
@@ -194,7 +195,7 @@ bool AccountManager::changeAccount(const AccountConfig &config)
     return true;
 }
 
-bool AccountManager::newAccount(const QString &name, bool sqlServer, QWidget *owner)
+bool AccountManager::newAccount(const QString &name, bool sqlServer, const ServerAccountSource &serverAccount)
 {
     if (refused(account::nameProblem(name)))
         return false;
@@ -205,12 +206,11 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, QWidget *ow
     if (!sqlServer)
         return createAccessAccount(name);
 
-    const ServerAccountWizard &wizard = serverAccountWizard();
-    if (!wizard) {
+    if (!serverAccount) {
         showMessage(QStringLiteral("对不起，SQL Server帐套创建向导尚未提供!"));
         return false;
     }
-    const std::optional<NewServerAccount> created = wizard(owner);
+    const std::optional<NewServerAccount> created = serverAccount();
     if (!created)
         return false;
     AccountRecord row;
@@ -287,6 +287,23 @@ bool AccountManager::backupAccount()
     m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
     m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);
     return true;
+}
+
+bool AccountManager::initAccount(const ShowAccountInitWizard &showWizard)
+{
+    if (m_table.isEmpty())
+        return false;
+    if (!runAccountInit(m_table.current(), m_workspace.account, Program::instance().accessPassword(), showWizard))
+        return false;
+    m_table.setValue(QStringLiteral("init"), account::Initialised);
+    return true;
+}
+
+void AccountManager::importAccount()
+{
+    if (m_table.isEmpty())
+        return;
+    ::importAccount(m_table.current(), m_workspace);
 }
 
 bool AccountManager::clearAccount()

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "accounts/AccountConfig.h"
-#include "accounts/AccountTable.h"
+#include "accounts/AccountInitCommand.h"
 #include "accounts/AccountWorkspace.h"
+#include "core/AccountTable.h"
 #include "core/Settings.h"
 
 #include <QString>
 #include <functional>
-
-class QWidget;
+#include <optional>
 
 // The commands of the account manager on its account table and its two connections,
 // without any window: they take the dialogs' results and talk to the user through
@@ -46,15 +46,24 @@ public:
     AccountConfig currentConfig() const;
     bool changeAccount(const AccountConfig &config);
 
-    // "新建", after the kind was chosen: name is the trimmed name. The server wizard is
-    // shown owned by owner.
-    bool newAccount(const QString &name, bool sqlServer, QWidget *owner = nullptr);
+    // Where the server branch of "新建" gets the values of the database it made: the
+    // wizard in the window, the options of the command line. nullopt when cancelled.
+    using ServerAccountSource = std::function<std::optional<NewServerAccount>()>;
+    // "新建", after the kind was chosen: name is the trimmed name.
+    bool newAccount(const QString &name, bool sqlServer, const ServerAccountSource &serverAccount = {});
     // The Access branch: a copy of the template registered under name.
     bool createAccessAccount(const QString &name);
 
     // "备份" of the selected account; a recorded backup shows in its row at once. True
     // when a backup was recorded. Compaction and copy failures are thrown as Error.
     bool backupAccount();
+
+    // "初始化" of the selected account (runAccountInit): showWizard runs on the account
+    // connection; the row shows "已初始化" when it committed. True then.
+    bool initAccount(const ShowAccountInitWizard &showWizard);
+
+    // "引入" into the selected account (importAccount); both connections stay open.
+    void importAccount();
 
     // "清理" and "压缩" on the selected account.
     bool clearAccount();

@@ -4,10 +4,6 @@
 #include "platform/Db.h"
 
 #include <QString>
-#include <functional>
-#include <optional>
-
-class QWidget;
 
 // What the account manager's commands share: the account connection and the second
 // connection (the destination of a copy). Each command closes and reopens the one it
@@ -24,9 +20,3 @@ struct NewServerAccount {
     QString user;
     QString password;
 };
-
-// Shows the server account creation wizard owned by the given window; nullopt when it
-// was cancelled. The wizard's module installs it at start.
-using ServerAccountWizard = std::function<std::optional<NewServerAccount>(QWidget *owner)>;
-void setServerAccountWizard(ServerAccountWizard wizard);
-const ServerAccountWizard &serverAccountWizard();

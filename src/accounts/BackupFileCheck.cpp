@@ -1,6 +1,6 @@
 #include "accounts/BackupFileCheck.h"
 
-#include "accounts/AccountTable.h"
+#include "core/AccountTable.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
 #include "platform/ConnectionString.h"

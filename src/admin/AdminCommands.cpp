@@ -1,9 +1,9 @@
 #include "admin/AdminCommands.h"
 
-#include "upgrade/AccountUpgrade.h"
 #include "accounts/AccountBackup.h"
-#include "accounts/AccountImport.h"
+#include "accounts/AccountInit.h"
 #include "accounts/BackupFileCheck.h"
+#include "accounts/ServerAccountCreation.h"
 #include "admin/InitInputFile.h"
 #include "core/Program.h"
 #include "core/Startup.h"
@@ -12,9 +12,7 @@
 #include "operators/Login.h"
 #include "platform/Error.h"
 #include "platform/Terminal.h"
-#include "wizards/AccountInit.h"
-#include "wizards/AccountInitCommand.h"
-#include "wizards/ServerAccountCreation.h"
+#include "upgrade/AccountUpgrade.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -482,21 +480,21 @@ int AdminCommands::newServer()
     in.ownerPassword = ownerPassword->trimmed();
 
     const GaugeFactory gauge = [this] { return m_ui.openWaitWindow(WaitKind::Progress); };
-    setServerAccountWizard([&](QWidget *) -> std::optional<NewServerAccount> {
+    // The command line's options stand for the wizard's pages.
+    const AccountManager::ServerAccountSource fromOptions = [&]() -> std::optional<NewServerAccount> {
         if (!work.runAllPages(gauge, gauge))
             return std::nullopt;
         return NewServerAccount{in.server, in.database, in.owner, in.ownerPassword};
-    });
+    };
     try {
         if (name.isEmpty())
             showMessage(QStringLiteral("请输入帐套名称!"));
         else
-            r.ok = m_manager.newAccount(name, true);
+            r.ok = m_manager.newAccount(name, true, fromOptions);
     } catch (const Error &e) {
         showMessage(e.text());
         r.ok = false;
     }
-    setServerAccountWizard({});
     r.text = r.ok ? QStringLiteral("就绪") : failureText();
     r.seconds = clock.elapsed() / 1000.0;
     report(r);
@@ -516,8 +514,7 @@ int AdminCommands::init()
         if (!testSelected())
             return;
         const auto write = [&](db::Connection &connection) { return writeAccountInit(connection, *input, currentYear()); };
-        if (runAccountInit(m_table.current(), m_workspace.account, Program::instance().accessPassword(), write)) {
-            m_table.setValue(QStringLiteral("init"), account::Initialised);
+        if (m_manager.initAccount(write)) {
             r.ok = true;
             r.text = account::Initialised;
         }
@@ -536,7 +533,7 @@ int AdminCommands::import()
             return;
         }
         m_ui.answerFile(from);
-        ::importAccount(m_table.current(), m_workspace);
+        m_manager.importAccount();
         m_workspace.account.close();
         m_workspace.second.close();
         // The import ends with "引入完成!" alone when no table or row failed.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "accounts/AccountManager.h"
-#include "accounts/AccountTable.h"
 #include "accounts/AccountWorkspace.h"
 #include "admin/AdminRequest.h"
 #include "admin/CommandLineUi.h"
+#include "core/AccountTable.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizards/AccountInit.h"
+#include "accounts/AccountInit.h"
 
 #include <QByteArray>
 #include <QString>

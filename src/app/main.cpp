@@ -1,19 +1,20 @@
 #include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "core/ui/ErrorDisplay.h"
+#include "core/ui/UiResources.h"
+#include "core/ui/WindowRegistry.h"
 #include "dbtools/ui/Tw_DataDictionaryManage.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
 #include "grid/ui/GridPreparation.h"
 #include "operators/ui/OperatorWindows.h"
+#include "operators/ui/Tw_User_Login.h"
 #include "platform/ui/QtUiServices.h"
 #include "security/ui/Tw_AccountSecurity.h"
 #include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/ConsoleStyle.h"
-#include "shell/ui/ShellResources.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WaitWindows.h"
-#include "shell/ui/WindowRegistry.h"
-#include "wizards/ui/Tw_AccountSQLServerCreate.h"
 
 #include <QFont>
 #include <QIcon>
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
         QApplication::installTranslator(&qtTexts);
 
     // The program's own picture on every window's frame, not Qt's.
-    ensureShellResources();
+    ensureUiResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/images/console.png")));
     // Password boxes mask with "*" everywhere, as the grids and the login do.
     QApplication::setStyle(new ConsoleStyle);
@@ -66,14 +67,14 @@ int main(int argc, char **argv)
     registerWindowClass(QStringLiteral("Tw_DatabaseManage"), [](QWidget *owner) { return new Tw_DatabaseManage(owner); });
     registerWindowClass(QStringLiteral("Tw_DataDictionaryManage"),
                         [](QWidget *owner) { return new Tw_DataDictionaryManage(owner); });
-    installServerAccountWizard();
 
     int result = 0;
     {
         Tw_Console_Main mainWindow;
         // The console login at the first paint and after logout, the operator password
         // prompt and the operator windows of the 控制台管理 menu.
-        operators::installOperatorWindows(mainWindow, services);
+        operators::installOperatorWindows(services);
+        mainWindow.setLoginFunction(&Tw_User_Login::run);
         // Fill the screen first: without a window manager (a bare X server) maximising
         // alone leaves the window at its default size.
         if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -2,7 +2,7 @@
 // scripts/make-installation lays out a whole installation with it.
 
 #include "core/AccessPasswordSetting.h"
-#include "core/Installation.h"
+#include "installation/Installation.h"
 #include "platform/Error.h"
 #include "upgrade/Edition50File.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/AccountTable.h"
+#include "core/AccountTable.h"
 #include "platform/Db.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
-#include "AccountFixtures.h"
-#include "accounts/AccountTable.h"
+#include "support/AccountFixtures.h"
+#include "core/AccountTable.h"
 #include "platform/Gbk.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // backup template, the private PostgreSQL server for SQL Server accounts.
 
 #include "accounts/AccountBackup.h"
-#include "BackupImportFixture.h"
-#include "PrivateServer.h"
+#include "support/BackupImportFixture.h"
+#include "support/PrivateServer.h"
 #include "core/TableLists.h"
 
 #include <QRegularExpression>
@@ -13,7 +13,7 @@ namespace {
 const QString SaveFilter = QStringLiteral("bck Files(*.bck)|*.bck");
 const QString Done = QStringLiteral("帐套数据备份完成!");
 
-class Backup : public fixture::Installation {
+class Backup : public fixtures::InstalledProgram {
 protected:
     QString templatePath() const { return Program::instance().inProgramFolder("template.mdb"); }
 
@@ -21,7 +21,7 @@ protected:
     // no account has, and a table outside the account table list.
     void makeBackupTemplate(const QString &key)
     {
-        fixture::makeAccessFile(templatePath(), fixture::Rows::Template, key);
+        fixtures::makeAccessFile(templatePath(), fixtures::Rows::Template, key);
         db::Connection t(connstr::accessClosed(templatePath(), key));
         t.open();
         t.execute("insert into dm_color (code, name) values ('ZZ', '模板颜色')");
@@ -44,7 +44,7 @@ protected:
     void writeOlderBackup(const QString &file)
     {
         QFile::remove(file);
-        fixture::makeAccessFile(file, fixture::Rows::Template);
+        fixtures::makeAccessFile(file, fixtures::Rows::Template);
     }
 
     QStringList backupFolderFiles() const
@@ -97,14 +97,14 @@ TEST_F(Backup, ProposedFileNames)
 TEST_F(Backup, ExistingFileKeptWhenOverwriteRefused)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Template);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
     const QString chosen = root.file("backup/sample.bck");
     {
         QFile old(chosen);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an older backup");
     }
-    const QByteArray accountDigest = fixture::digest(accountFile);
+    const QByteArray accountDigest = fixtures::digest(accountFile);
     ws.account.open(connstr::accessClosed(accountFile, password));
 
     AccountRecord row = accessAccount("演示帐套", accountFile);
@@ -117,15 +117,15 @@ TEST_F(Backup, ExistingFileKeptWhenOverwriteRefused)
     EXPECT_EQ(scripted.messages[0].flags, UiServices::Question);
     EXPECT_TRUE(scripted.waitWindows.empty());
     EXPECT_TRUE(ws.account.isOpen());
-    EXPECT_EQ(fixture::digest(chosen), QCryptographicHash::hash("an older backup", QCryptographicHash::Sha256));
-    EXPECT_EQ(fixture::digest(accountFile), accountDigest);
+    EXPECT_EQ(fixtures::digest(chosen), QCryptographicHash::hash("an older backup", QCryptographicHash::Sha256));
+    EXPECT_EQ(fixtures::digest(accountFile), accountDigest);
     EXPECT_TRUE(row.lastbackuptime.isEmpty());
 }
 
 TEST_F(Backup, AccessAccountCompactedCopiedAndRecorded)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
     {
         // free pages for the compaction to drop
         db::Connection c(connstr::accessClosed(accountFile, password));
@@ -153,10 +153,10 @@ TEST_F(Backup, AccessAccountCompactedCopiedAndRecorded)
     EXPECT_FALSE(ws.account.isOpen());
     EXPECT_FALSE(ws.second.isOpen());
     EXPECT_LT(QFileInfo(accountFile).size(), sizeBefore - 500000);
-    EXPECT_EQ(fixture::digest(chosen), fixture::digest(accountFile));
+    EXPECT_EQ(fixtures::digest(chosen), fixtures::digest(accountFile));
     db::Connection copy(connstr::accessClosed(chosen, password));
     copy.open();
-    EXPECT_EQ(fixture::rowCount(copy, "m_mxk"), 2);
+    EXPECT_EQ(fixtures::rowCount(copy, "m_mxk"), 2);
 
     EXPECT_EQ(row.backupfilepath, chosen);
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row.lastbackuptime).hasMatch())
@@ -181,7 +181,7 @@ TEST_F(Backup, AccessAccountCompactedCopiedAndRecorded)
 TEST_F(Backup, WithoutSettingsFileOnlyTheRowRecords)
 {
     const QString accountFile = root.file("database/a.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Template);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
     AccountRecord row = accessAccount("a", accountFile);
     const QString chosen = root.file("backup/a.bck");
     scripted.answerFile(chosen);
@@ -194,11 +194,11 @@ TEST_F(Backup, WithoutSettingsFileOnlyTheRowRecords)
 TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecordedAndTheOlderBackupStays)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
     writeSetting("演示帐套", "Data Source", accountFile);
     const QString chosen = root.file("backup/sample.bck");
     writeOlderBackup(chosen);
-    const QByteArray older = fixture::digest(chosen);
+    const QByteArray older = fixtures::digest(chosen);
     // the new file gets damaged on its way to the disk
     scripted.onProcessEvents = [&] {
         for (const QString &file : backupFolderFiles())
@@ -217,7 +217,7 @@ TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecordedAndTheOlderBackupStays)
     ASSERT_EQ(scripted.waitWindows.size(), 1u);
     EXPECT_FALSE(scripted.waitWindows[0].open);
     expectNotRecorded(row, "演示帐套");
-    EXPECT_EQ(fixture::digest(chosen), older);
+    EXPECT_EQ(fixtures::digest(chosen), older);
     EXPECT_EQ(backupFolderFiles(), QStringList{"sample.bck"});
 }
 
@@ -226,7 +226,7 @@ TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecordedAndTheOlderBackupStays)
 TEST_F(Backup, AFolderThatTakesNoFileNamesTheFile)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Template);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
     makeBackupTemplate(password);
     const QString chosen = root.file("gone/sample.bck");
     for (const QString &type : {account::AccessType, account::SqlServerType}) {
@@ -290,7 +290,7 @@ TEST_F(Backup, ServerAccountCopiesTheListedTablesIntoTheTemplate)
     AccountRecord row = serverAccount(" 总公司 ", *pg, database);
     db::Connection server(serverConnection(row));
     server.open();
-    fixture::fill(server, fixture::sampleRows());
+    fixtures::fill(server, fixtures::sampleRows());
     makeBackupTemplate(password);
     SettingsFile::ofProgram().writeSqlServerRegistration("总公司", pg->user, pg->password, database, pg->dataSource());
 
@@ -307,10 +307,10 @@ TEST_F(Backup, ServerAccountCopiesTheListedTablesIntoTheTemplate)
     EXPECT_EQ(db::sqlite::integrityCheck(backup), "ok");
     int rows = 0;
     for (const QString &table : tables::accountTables()) {
-        EXPECT_EQ(fixture::content(backup, table), fixture::content(server, table)) << table.toStdString();
-        rows += fixture::rowCount(server, table);
+        EXPECT_EQ(fixtures::content(backup, table), fixtures::content(server, table)) << table.toStdString();
+        rows += fixtures::rowCount(server, table);
     }
-    EXPECT_EQ(fixture::rowCount(backup, "extra_note"), 2);
+    EXPECT_EQ(fixtures::rowCount(backup, "extra_note"), 2);
 
     EXPECT_EQ(row.backupfilepath, chosen);
     EXPECT_EQ(setting("总公司", "BackupFilePath"), chosen);
@@ -343,7 +343,7 @@ TEST_F(Backup, ServerAccountConnectionFailures)
         {pg->dataSource(), "备份数据库联接失败!\r"},  // the template has another key
     };
     writeOlderBackup(chosen);
-    const QByteArray older = fixture::digest(chosen);
+    const QByteArray older = fixtures::digest(chosen);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         AccountRecord row = serverAccount("总公司", *pg, "postgres");
@@ -358,7 +358,7 @@ TEST_F(Backup, ServerAccountConnectionFailures)
         ASSERT_EQ(ui.waitWindows.size(), 1u);
         EXPECT_FALSE(ui.waitWindows[0].open);
         // the older backup stays as it was, and nothing else is left in the folder
-        EXPECT_EQ(fixture::digest(chosen), older);
+        EXPECT_EQ(fixtures::digest(chosen), older);
         EXPECT_EQ(backupFolderFiles(), QStringList{"总公司.bck"});
         expectNotRecorded(row, "总公司");
     }
@@ -375,7 +375,7 @@ TEST_F(Backup, ServerAccountRefusedWhenTheFileHoldsFewerRows)
     AccountRecord row = serverAccount("总公司", *pg, database);
     db::Connection server(serverConnection(row));
     server.open();
-    fixture::fill(server, fixture::sampleRows());
+    fixtures::fill(server, fixtures::sampleRows());
     server.execute("insert into dm_color (code, name) values ('Q1', '同名颜色')");
     server.execute("insert into dm_color (code, name) values ('Q2', '同名颜色')");
     makeBackupTemplate(password);
@@ -386,16 +386,16 @@ TEST_F(Backup, ServerAccountRefusedWhenTheFileHoldsFewerRows)
     }
     const QString chosen = root.file("backup/总公司.bck");
     writeOlderBackup(chosen);
-    const QByteArray older = fixture::digest(chosen);
+    const QByteArray older = fixtures::digest(chosen);
 
     scripted.answerFile(chosen);
     EXPECT_FALSE(backupAccount(row, ws));
     const QStringList messages = scripted.messageTexts();
     ASSERT_EQ(messages.size(), 3) << messages.join("|").toStdString();
     EXPECT_TRUE(messages[1].contains("UNIQUE")) << messages[1].toStdString();  // the row, as the copy reports it
-    const int rows = fixture::rowCount(server, "dm_color");
+    const int rows = fixtures::rowCount(server, "dm_color");
     EXPECT_EQ(messages[2], QStringLiteral("帐套数据备份文件校验失败!\rdm_color: 帐套%1条, 备份%2").arg(rows).arg(rows - 1));
-    EXPECT_EQ(fixture::digest(chosen), older);
+    EXPECT_EQ(fixtures::digest(chosen), older);
     EXPECT_EQ(backupFolderFiles(), QStringList{"总公司.bck"});
     expectNotRecorded(row, "总公司");
 }
@@ -416,13 +416,13 @@ TEST_F(Backup, ServerLostInTheMiddleKeepsTheOlderBackup)
     {
         db::Connection server(serverConnection(row));
         server.open();
-        fixture::fill(server, fixture::sampleRows());
+        fixtures::fill(server, fixtures::sampleRows());
     }
     makeBackupTemplate(password);
     SettingsFile::ofProgram().writeSqlServerRegistration("总公司", row.username, row.password, "acct", row.server);
     const QString chosen = root.file("backup/总公司.bck");
     writeOlderBackup(chosen);
-    const QByteArray older = fixture::digest(chosen);
+    const QByteArray older = fixtures::digest(chosen);
 
     bool stopped = false;
     scripted.onProcessEvents = [&] {
@@ -441,7 +441,7 @@ TEST_F(Backup, ServerLostInTheMiddleKeepsTheOlderBackup)
     EXPECT_FALSE(scripted.waitWindows[0].open);
     EXPECT_FALSE(ws.account.isOpen());
     EXPECT_FALSE(ws.second.isOpen());
-    EXPECT_EQ(fixture::digest(chosen), older);
+    EXPECT_EQ(fixtures::digest(chosen), older);
     EXPECT_EQ(backupFolderFiles(), QStringList{"总公司.bck"});
     expectNotRecorded(row, "总公司");
 }

@@ -1,6 +1,6 @@
 // "清理" and "压缩" on real account files and on a real server database.
 
-#include "AccountFixtures.h"
+#include "support/AccountFixtures.h"
 #include "WindowDriver.h"
 #include "accounts/AccountClearing.h"
 #include "core/Program.h"

@@ -1,6 +1,6 @@
 // Loading and changing registrations through their dialogs, and the check on OK.
 
-#include "AccountFixtures.h"
+#include "support/AccountFixtures.h"
 #include "WindowDriver.h"
 #include "accounts/AccountConfig.h"
 #include "accounts/AccountManager.h"
@@ -8,8 +8,8 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QKeyEvent>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace fixtures;
@@ -129,8 +129,7 @@ TEST(LoadCommand, RegistersAnAccessFileAfterTheDialogsCheck)
         // Enter moves on from the name to the path.
         auto *name = find<QLineEdit>(dialog, "dxEdit_AccountName");
         name->setFocus();
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(name, &enter);
+        QTest::keyClick(name, Qt::Key_Return);
         EXPECT_EQ(dialog->focusWidget()->objectName(), "dxButtonEdit_AccountPath");
         EXPECT_TRUE(dialog->isVisible());
 

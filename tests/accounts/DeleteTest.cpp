@@ -1,6 +1,6 @@
 // Deleting a registration: the questions, the account file and the default account.
 
-#include "AccountFixtures.h"
+#include "support/AccountFixtures.h"
 #include "WindowDriver.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountImport.h"
-#include "BackupImportFixture.h"
-#include "PrivateServer.h"
+#include "support/BackupImportFixture.h"
+#include "support/PrivateServer.h"
 #include "core/TableLists.h"
 #include "operators/PasswordVerifier.h"
 
@@ -25,11 +25,11 @@ const QString Question = QStringLiteral(
 const QString Done = QStringLiteral("引入完成!");
 const QString OperatorPassword = QStringLiteral("SECRET");
 
-class Import : public fixture::Installation {
+class Import : public fixtures::InstalledProgram {
 protected:
     void SetUp() override
     {
-        fixture::Installation::SetUp();
+        fixtures::InstalledProgram::SetUp();
         Program::instance().currentOperator = {"ADMIN", "管理员", operators::PasswordVerifier::make(OperatorPassword)};
     }
 
@@ -37,7 +37,7 @@ protected:
     {
         std::map<QString, QStringList> tables;
         for (const QString &table : tables::accountTables())
-            tables[table] = fixture::content(connection, table);
+            tables[table] = fixtures::content(connection, table);
         return tables;
     }
 
@@ -52,7 +52,7 @@ protected:
     void expectRestored(db::Connection &connection, const std::map<QString, QStringList> &before)
     {
         for (const auto &[table, rows] : before)
-            EXPECT_EQ(fixture::content(connection, table), rows) << table.toStdString();
+            EXPECT_EQ(fixtures::content(connection, table), rows) << table.toStdString();
     }
 
     void expectProgress(const ScriptedUi &ui)
@@ -71,12 +71,12 @@ protected:
 TEST_F(Import, RefusedBeforeAnythingIsOpened)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Template);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
     const QString otherFile = root.file("database/other.mdb");
-    fixture::makeAccessFile(otherFile, fixture::Rows::Template, "another key");
+    fixtures::makeAccessFile(otherFile, fixtures::Rows::Template, "another key");
     const QString link = root.file("database/link.mdb");
     ASSERT_TRUE(QFile::link(accountFile, link));
-    const QByteArray accountDigest = fixture::digest(accountFile);
+    const QByteArray accountDigest = fixtures::digest(accountFile);
     const QString testedConnection = connstr::accessClosed(accountFile, password);
 
     struct Case {
@@ -132,7 +132,7 @@ TEST_F(Import, RefusedBeforeAnythingIsOpened)
         }
     }
     ws.account.close();
-    EXPECT_EQ(fixture::digest(accountFile), accountDigest);
+    EXPECT_EQ(fixtures::digest(accountFile), accountDigest);
 }
 
 // A file that is not a whole account is refused before anything is emptied, with a
@@ -140,11 +140,11 @@ TEST_F(Import, RefusedBeforeAnythingIsOpened)
 TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
-    const QByteArray accountDigest = fixture::digest(accountFile);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
+    const QByteArray accountDigest = fixtures::digest(accountFile);
 
     const QString lacking = root.file("database/lacking.mdb");
-    fixture::makeAccessFile(lacking, fixture::Rows::Sample);
+    fixtures::makeAccessFile(lacking, fixtures::Rows::Sample);
     {
         db::Connection source(connstr::accessClosed(lacking, password));
         source.open();
@@ -165,7 +165,7 @@ TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
         c.execute("create table sysmaxid (m_name varchar(50), m_no int)");
     }
     const QString damaged = root.file("database/damaged.mdb");
-    fixture::makeAccessFile(damaged, fixture::Rows::Sample);
+    fixtures::makeAccessFile(damaged, fixtures::Rows::Sample);
     {
         QFile file(damaged);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -204,14 +204,14 @@ TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
             EXPECT_EQ(messages[1], c.message);
         EXPECT_TRUE(ui.waitWindows.empty());
         EXPECT_FALSE(ws.second.isOpen());
-        EXPECT_EQ(fixture::digest(accountFile), accountDigest);
+        EXPECT_EQ(fixtures::digest(accountFile), accountDigest);
     }
 }
 
 TEST_F(Import, BackupOfAnAccessAccountRestoresIt)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
+    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
     AccountRecord row = accessAccount("演示帐套", accountFile);
     std::map<QString, QStringList> before;
     {
@@ -251,8 +251,8 @@ TEST_F(Import, BackupOfAServerAccountRestoresIt)
     AccountRecord row = serverAccount("总公司", *pg, database);
     db::Connection server(serverConnection(row));
     server.open();
-    fixture::fill(server, fixture::sampleRows());
-    fixture::makeAccessFile(Program::instance().inProgramFolder("template.mdb"), fixture::Rows::Template);
+    fixtures::fill(server, fixtures::sampleRows());
+    fixtures::makeAccessFile(Program::instance().inProgramFolder("template.mdb"), fixtures::Rows::Template);
     const std::map<QString, QStringList> before = snapshot(server);
 
     const QString backupFile = root.file("backup/总公司.bck");
@@ -288,9 +288,9 @@ TEST_F(Import, DISABLED_ChildImports)
 TEST_F(Import, KilledAtAnyMomentTheAccountIsAsBeforeOrAsAfter)
 {
     const QString pristine = root.file("database/pristine.mdb");
-    fixture::makeAccessFile(pristine, fixture::Rows::Template);
+    fixtures::makeAccessFile(pristine, fixtures::Rows::Template);
     const QString sourceFile = root.file("database/old.mdb");
-    fixture::makeAccessFile(sourceFile, fixture::Rows::Sample);
+    fixtures::makeAccessFile(sourceFile, fixtures::Rows::Sample);
     {
         // enough rows that the import takes a while
         db::Connection source(connstr::accessClosed(sourceFile, password));
@@ -386,11 +386,11 @@ TEST_F(Import, ServerLostInTheMiddleLeavesTheAccountAsItWas)
     {
         db::Connection server(serverConnection(row));
         server.open();
-        fixture::fill(server, schema::templateData());
+        fixtures::fill(server, schema::templateData());
         before = snapshot(server);
     }
     const QString sourceFile = root.file("database/old.mdb");
-    fixture::makeAccessFile(sourceFile, fixture::Rows::Sample);
+    fixtures::makeAccessFile(sourceFile, fixtures::Rows::Sample);
 
     bool stopped = false;
     scripted.onProcessEvents = [&] {

@@ -1,15 +1,15 @@
 // The account manager window as the operator sees it: its tool bar and grid, the
 // account test and the enabling of the commands.
 
-#include "AccountFixtures.h"
+#include "support/AccountFixtures.h"
 #include "WindowDriver.h"
 #include "core/Program.h"
+#include "core/ui/WindowRegistry.h"
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridPreparation.h"
 #include "platform/ConnectionString.h"
 #include "shell/ui/Tw_Console_Main.h"
-#include "shell/ui/WindowRegistry.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

@@ -1,9 +1,12 @@
 // "新建": the kind dialog, the new Access account's file and the server wizard's result.
 
-#include "AccountFixtures.h"
+#include "support/AccountFixtures.h"
 #include "WindowDriver.h"
+#include "accounts/AccountManager.h"
 #include "accounts/AccountWorkspace.h"
+#include "accounts/ui/Tw_AccountSQLServerCreate.h"
 #include "platform/IniFile.h"
+#include "support/Bytes.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -11,12 +14,6 @@
 using namespace fixtures;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A settings file with one account "old" (the default), the template and the SAMPLE
 // data source.
@@ -100,7 +97,7 @@ TEST(NewAccount, AccessFileNameRules)
         EXPECT_EQ(inst.ui.fileDialogs[0].startPath, inst.file(QStringLiteral("database/新帐套.mdb")));
         EXPECT_EQ(inst.ui.fileDialogs[0].filter, "mdb Files(*.mdb)|*.mdb");
         const QString created = inst.file(c.created);
-        EXPECT_EQ(bytesOf(created), bytesOf(inst.file("system/template.mdb")));
+        EXPECT_EQ(readBytes(created), readBytes(inst.file("system/template.mdb")));
         ASSERT_EQ(w.table().recordCount(), 2);
         const AccountRecord row = w.table().current();
         EXPECT_EQ(w.table().recNo(), 1);
@@ -147,7 +144,7 @@ TEST(NewAccount, RefusalsBeforeAnythingIsCopied)
         inst.ui.answerFile(inst.file("database/taken"));
         pressNew(w, "n", true);
         EXPECT_EQ(inst.ui.messageTexts(), QStringList({QStringLiteral("对不起，该帐套文件已存在，请重新输入帐套文件名!")}));
-        EXPECT_EQ(bytesOf(existing.fileName()), "mine");
+        EXPECT_EQ(readBytes(existing.fileName()), "mine");
         EXPECT_EQ(w.table().recordCount(), 1);
         EXPECT_FALSE(inst.sections().contains("n"));
     }
@@ -186,34 +183,54 @@ TEST(NewAccount, RefusalsBeforeAnythingIsCopied)
     }
 }
 
-TEST(NewAccount, ServerAccountFromTheWizard)
+TEST(NewAccount, ServerBranchOpensTheWizardOwnedByTheWindow)
 {
     Installation inst;
-    ManagerWindow w;  // no settings file yet: the server branch creates it
-
-    setServerAccountWizard({});
-    pressNew(w, "srv", false);
-    EXPECT_EQ(inst.ui.messageTexts(), QStringList({QStringLiteral("对不起，SQL Server帐套创建向导尚未提供!")}));
-    EXPECT_TRUE(w.table().isEmpty());
+    ManagerWindow w;  // no settings file yet
 
     // Cancelled: nothing registered.
     QWidget *owner = nullptr;
-    setServerAccountWizard([&](QWidget *o) -> std::optional<NewServerAccount> {
-        owner = o;
-        return std::nullopt;
+    bool isWizard = false;
+    whenModal([](QWidget *dialog) {
+        setText(dialog, "dxEdit_AccountName", "srv");
+        click(dialog, "BitBtn_ok");
     });
-    pressNew(w, "srv", false);
+    whenModal([&](QWidget *wizard) {
+        isWizard = qobject_cast<Tw_AccountSQLServerCreate *>(wizard) != nullptr;
+        owner = wizard->parentWidget();
+        click(wizard, "Button_cancel");
+    });
+    w.press("dxBarLargeButton_New");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_TRUE(isWizard);
     EXPECT_EQ(owner, w.window.data());
     EXPECT_TRUE(w.table().isEmpty());
+    EXPECT_TRUE(inst.ui.messages.empty());
+    EXPECT_FALSE(QFile::exists(inst.settings().path()));
+}
+
+TEST(NewAccount, ServerAccountFromTheWizardsValues)
+{
+    Installation inst;  // no settings file yet: the server branch creates it
+    AccountTable table;
+    AccountWorkspace workspace;
+    AccountManager manager(table, workspace);
+    manager.loadTable();
+
+    EXPECT_FALSE(manager.newAccount("srv", true));
+    EXPECT_EQ(inst.ui.messageTexts(), QStringList({QStringLiteral("对不起，SQL Server帐套创建向导尚未提供!")}));
+    EXPECT_TRUE(table.isEmpty());
+
+    // Cancelled: nothing registered.
+    EXPECT_FALSE(manager.newAccount("srv", true, [] { return std::optional<NewServerAccount>(); }));
+    EXPECT_TRUE(table.isEmpty());
     EXPECT_FALSE(QFile::exists(inst.settings().path()));
 
-    setServerAccountWizard([](QWidget *) {
+    EXPECT_TRUE(manager.newAccount("srv", true, [] {
         return std::optional<NewServerAccount>(NewServerAccount{" host,5432 ", " lt ", " owner ", " secret "});
-    });
-    pressNew(w, "srv", false);
-    setServerAccountWizard({});
-    ASSERT_EQ(w.table().recordCount(), 1);
-    const AccountRecord row = w.table().current();
+    }));
+    ASSERT_EQ(table.recordCount(), 1);
+    const AccountRecord row = table.current();
     EXPECT_EQ(row.name, "srv");
     EXPECT_EQ(row.path, "host,5432");
     EXPECT_EQ(row.server, "host,5432");
@@ -228,7 +245,4 @@ TEST(NewAccount, ServerAccountFromTheWizard)
     EXPECT_EQ(inst.value("srv", "Initial Catalog"), "lt");
     EXPECT_EQ(inst.value("srv", "Data Source"), "host,5432");
     EXPECT_EQ(inst.value("Account", "Name"), "srv");
-    // Not initialised until a test finds it so.
-    EXPECT_FALSE(w.button("dxBarLargeButton_Init")->isEnabled());
-    EXPECT_TRUE(w.button("dxBarLargeButton_Backup")->isEnabled());
 }

@@ -1,8 +1,8 @@
 // The initialisation wizard's fields read from JSON and checked as the wizard checks them.
 
+#include "accounts/AccountInit.h"
 #include "admin/InitInputFile.h"
 #include "support/ScriptedUi.h"
-#include "wizards/AccountInit.h"
 
 #include <gtest/gtest.h>
 

@@ -32,40 +32,51 @@ protected:
     db::DataSet data;
 };
 
-TEST_F(DataSetUtils, RequeryAfterDeletingTheLastOfThree)
+TEST_F(DataSetUtils, RequeryAfterDeletePutsTheCursorWhereTheDeletedRowWas)
 {
-    data.open();
-    data.last();
-    remove(data.text("user_name"));
-    EXPECT_TRUE(requeryAfterDelete(data));
-    EXPECT_EQ(data.recordCount(), 2);
-    EXPECT_EQ(data.text("user_name"), "B01");  // the new last row
+    struct Case {
+        const char *what;
+        QStringList goneBefore;  // deleted before the set is opened
+        int at;                  // the current row
+        QStringList deleted;     // deleted while the set is open
+        bool byPosition;         // what requeryAfterDelete answers
+        int rows;                // rows after it
+        const char *current;     // the current row's name after it ("" when empty)
+        int recNo;
+    };
+    const Case cases[] = {
+        {"the last of three", {}, 2, {"B02"}, true, 2, "B01", 1},       // the new last row
+        {"the middle one", {}, 1, {"B01"}, true, 2, "B02", 1},          // the row that followed
+        {"two, one left", {}, 0, {"A01", "B01"}, false, 1, "B02", 0},   // one row left: the first
+        {"the only row", {"A01", "B01"}, 0, {"B02"}, false, 0, "", 0},  // one row: re-run only
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        data.close();
+        connection.execute("delete from sysuser");
+        for (const char *name : {"A01", "B01", "B02"})
+            connection.execute(QStringLiteral("insert into sysuser values ('%1')").arg(name));
+        for (const QString &name : c.goneBefore)
+            remove(name);
+        data.open();
+        data.setRecNo(c.at);
+        for (const QString &name : c.deleted)
+            remove(name);
+        EXPECT_EQ(requeryAfterDelete(data), c.byPosition);
+        EXPECT_EQ(data.recordCount(), c.rows);
+        if (c.rows == 0) {
+            EXPECT_TRUE(data.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(data.text("user_name"), QString::fromLatin1(c.current));
+        EXPECT_EQ(data.recNo(), c.recNo);
+    }
 }
 
-TEST_F(DataSetUtils, RequeryAfterDeletingTheMiddleOne)
+TEST_F(DataSetUtils, RequeryAfterDeleteLeavesAClosedSetClosed)
 {
-    data.open();
-    data.setRecNo(1);
-    remove("B01");
-    EXPECT_TRUE(requeryAfterDelete(data));
-    EXPECT_EQ(data.text("user_name"), "B02");  // the row that followed
-    EXPECT_EQ(data.recNo(), 1);
-}
-
-TEST_F(DataSetUtils, RequeryAfterDeleteSmallAndClosedSets)
-{
-    EXPECT_FALSE(requeryAfterDelete(data));  // closed
+    EXPECT_FALSE(requeryAfterDelete(data));
     EXPECT_FALSE(data.isOpen());
-    data.open();
-    data.first();
-    remove("A01");
-    remove("B01");
-    EXPECT_FALSE(requeryAfterDelete(data));  // one row left: the first
-    EXPECT_EQ(data.recordCount(), 1);
-    EXPECT_EQ(data.recNo(), 0);
-    remove("B02");
-    EXPECT_FALSE(requeryAfterDelete(data));  // one row: re-run only
-    EXPECT_TRUE(data.isEmpty());
 }
 
 TEST_F(DataSetUtils, ReopenAndLocate)

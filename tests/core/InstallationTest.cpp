@@ -1,17 +1,17 @@
 // Installations made by the built tools: scripts/make-installation and console-maker,
 // run as an installer runs them, and the files they leave checked on the database layer.
 
+#include "QStringPrint.h"
 #include "core/AccessPasswordSetting.h"
-#include "core/Installation.h"
 #include "core/Program.h"
 #include "core/Schema.h"
 #include "dbtools/SqlWorkbook.h"
+#include "installation/Installation.h"
 #include "operators/ConsoleDatabase.h"
 #include "operators/Login.h"
 #include "operators/PasswordVerifier.h"
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
-#include "QStringPrint.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "upgrade/AccountUpgrade.h"

@@ -1,8 +1,9 @@
 #include "core/Program.h"
 #include "core/Settings.h"
-#include "platform/Gbk.h"
 #include "platform/Error.h"
+#include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "support/Bytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeText(const QString &path, const QString &text)
 {

@@ -1,5 +1,6 @@
 #include "core/Program.h"
 #include "core/Startup.h"
+#include "support/Bytes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@ struct Start {
         prepareProgram(executable, [this](const QString &text) { errors << text; });
     }
 };
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void dirtyProgramValues()
 {

@@ -1,6 +1,5 @@
 // The data dictionary maintenance driven as a user, on a real console database.
 
-#include "core/Installation.h"
 #include "core/Program.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
@@ -8,7 +7,9 @@
 #include "dbtools/ui/Tw_FieldPropertiyEdit.h"
 #include "dbtools/ui/Tw_import_wizard.h"
 #include "grid/ui/DataGrid.h"
+#include "installation/Installation.h"
 #include "platform/ConnectionString.h"
+#include "support/Bytes.h"
 #include "support/Modal.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
@@ -27,8 +28,6 @@
 using namespace dbtools;
 
 namespace {
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 class DataDictionaryTest : public ::testing::Test {
 protected:

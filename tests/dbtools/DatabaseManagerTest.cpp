@@ -1,11 +1,12 @@
 // The database manager driven as a user: list a workbook's scripts, show one, connect
 // to an Access file or a database on the private PostgreSQL server, run the ticked ones.
 
-#include "dbtools/SqlWorkbook.h"
 #include "core/Program.h"
+#include "dbtools/SqlWorkbook.h"
 #include "dbtools/ui/Tw_DatabaseManage.h"
 #include "dbtools/ui/Tw_ShowSQL.h"
 #include "platform/ConnectionString.h"
+#include "support/Bytes.h"
 #include "support/Modal.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
@@ -23,8 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 QStringList listed(const Tw_DatabaseManage &w)
 {

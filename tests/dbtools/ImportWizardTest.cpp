@@ -2,6 +2,7 @@
 // check the mapping, preview, import and finish.
 
 #include "platform/TableFixtures.h"
+#include "support/Bytes.h"
 
 #include "core/Program.h"
 #include "dbtools/ui/Tw_import_wizard.h"
@@ -24,8 +25,6 @@
 using namespace dbtools;
 
 namespace {
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 class ImportWizardTest : public ::testing::Test {
 protected:

@@ -1,8 +1,8 @@
 #include "GridWindows.h"
+#include "core/ui/WindowRegistry.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/GridPreparation.h"
 #include "shell/ui/Tw_Console_Main.h"
-#include "shell/ui/WindowRegistry.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 

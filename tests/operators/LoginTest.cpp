@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "support/Modal.h"
+#include "support/Typing.h"
 
 #include "core/Program.h"
 #include "operators/ConsoleDatabase.h"
@@ -14,8 +15,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
-#include "Keys.h"
 
 using namespace operators;
 
@@ -111,14 +112,14 @@ TEST_F(ConsoleTest, LoginFieldsTakeUpperCaseAndEnterMovesOn)
 
     name->setFocus();
     name->setCurrentIndex(0);
-    pressKey(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), password);
     EXPECT_TRUE(dialog.isVisible());
 
     typeText(password, "abc123xyz789");
     EXPECT_EQ(password->text(), "ABC123XYZ7");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    pressKey(password, Qt::Key_Return);
+    QTest::keyClick(password, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>(&dialog, "BitBtn_ok"));
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -231,7 +232,7 @@ TEST_F(ConsoleTest, CancelEndsTheDialogWithCancel)
     EXPECT_EQ(dialog->exec(), QDialog::Rejected);
     EXPECT_EQ(current().code, "");
 
-    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Escape); });
+    whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_FALSE(Tw_User_Login::run(nullptr));
     EXPECT_TRUE(allModalsServed());
 }
@@ -312,13 +313,13 @@ TEST(PasswordValidDialog, AsksAndReturnsTheTypedText)
         EXPECT_EQ(edit->text(), "SECRET12345") << "upper case, no length limit";
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(find<QPushButton>(w, "BitBtn_ok")->text(), "确信[&O]");
-        pressKey(edit, Qt::Key_Return);  // the default button
+        QTest::keyClick(edit, Qt::Key_Return);  // the default button
     });
     EXPECT_EQ(Tw_PasswordValid::ask(), std::optional<QString>("SECRET12345"));
 
     whenModal([](QWidget *w) { find<QPushButton>(w, "BitBtn_cancel")->click(); });
     EXPECT_EQ(Tw_PasswordValid::ask(), std::nullopt);
-    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Escape); });
+    whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(Tw_PasswordValid::ask(), std::nullopt);
     EXPECT_TRUE(allModalsServed());
 }

@@ -1,9 +1,10 @@
 #include "ConsoleFixture.h"
-#include "Keys.h"
 
 #include "support/Modal.h"
+#include "support/Typing.h"
 
 #include "core/Program.h"
+#include "core/ui/WindowRegistry.h"
 #include "grid/LayoutFiles.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridPreparation.h"
@@ -12,7 +13,6 @@
 #include "operators/ui/Tw_User_Login.h"
 #include "operators/ui/Tw_User_Manage.h"
 #include "shell/ui/Tw_Console_Main.h"
-#include "shell/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace operators;
@@ -297,7 +298,7 @@ TEST_F(OperatorWindowsTest, PasswordChangeDialogFromTheMenu)
 
     // Cancel changes nothing.
     const QString before = stored("ADMIN");
-    whenModal([](QWidget *w) { pressKey(w, Qt::Key_Escape); });
+    whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     main->findChild<QAction *>("dxBarButton_ModifyPassword")->trigger();
     settle();
     EXPECT_EQ(stored("ADMIN"), before);

@@ -1,6 +1,7 @@
 // The readers of foreign tables, on files written by other programs, and on damaged ones.
 
 #include "platform/TableFixtures.h"
+#include "support/Bytes.h"
 
 #include "platform/ConnectionString.h"
 #include "platform/Error.h"
@@ -15,8 +16,6 @@
 using namespace tablefile;
 
 namespace {
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 QStringList names(const TableReader &r)
 {

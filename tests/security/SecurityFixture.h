@@ -3,7 +3,7 @@
 // An installation with a console database (the running numbers) and one account of each
 // kind, and the account security window driven as the operator drives it.
 
-#include "accounts/AccountFixtures.h"
+#include "support/AccountFixtures.h"
 #include "core/Program.h"
 #include "core/SchemaInstall.h"
 #include "grid/ui/DataGrid.h"

@@ -1,12 +1,12 @@
-#include "support/Modal.h"
-#include "support/ScriptedUi.h"
-#include "support/TestEnv.h"
+#include "core/ui/ErrorDisplay.h"
 #include "platform/Error.h"
 #include "platform/ui/QtUiServices.h"
-#include "shell/ui/ConsoleApplication.h"
 #include "shell/ui/Tw_AboutBox.h"
 #include "shell/ui/WaitWindows.h"
 #include "shell/ui/WindowPlacement.h"
+#include "support/Modal.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,18 +1,17 @@
-#include "support/Modal.h"
-#include "support/ScriptedUi.h"
-#include "support/TestEnv.h"
 #include "core/Program.h"
+#include "core/ui/WindowRegistry.h"
 #include "operators/ui/Tw_User_Login.h"
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/Tw_Console_Main.h"
-#include "shell/ui/WindowRegistry.h"
+#include "support/Modal.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -21,6 +20,7 @@
 #include <QMovie>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // A child window class of the program, as the management windows are.
@@ -290,8 +290,7 @@ TEST_F(MainWindowTest, RepaintsDuringTheLoginLeaveTheFocusInThePasswordBox)
         password->setFocus();
         settle();
         for (const QString &key : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, key);
-            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            QTest::keyClicks(QApplication::focusWidget(), key);
             main->repaint();
             main->mdiArea()->viewport()->repaint();
             settle();

@@ -5,7 +5,7 @@
 // account's rows), 5.0 files made from the 5.0 schema, and the account manager window
 // driven as a user drives it.
 
-#include "accounts/BackupImportFixture.h"
+#include "support/BackupImportFixture.h"
 #include "accounts/WindowDriver.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
@@ -48,17 +48,17 @@ inline schema::Schema edition50With(const std::map<QString, QString> &replacemen
     return schema::Schema::parse(text, QStringLiteral("edition50"));
 }
 
-class UpgradeTest : public fixture::Installation, public ::testing::WithParamInterface<Kind> {
+class UpgradeTest : public fixtures::InstalledProgram, public ::testing::WithParamInterface<Kind> {
 protected:
     void SetUp() override
     {
-        fixture::Installation::SetUp();
+        fixtures::InstalledProgram::SetUp();
         Program::instance().currentOperator = {"ADMIN", "管理员", operators::PasswordVerifier::make(OperatorPassword)};
         IniFile(Program::instance().configPath()).writeString("Console", "ShowUpgrade", "true");
         SettingsFile settings(Program::instance().settingsPath());
         if (GetParam() == Kind::Access) {
             accountFile = root.file("database/account.mdb");
-            fixture::makeAccessFile(accountFile, fixture::Rows::Sample);
+            fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
             settings.writeAccessRegistration(AccountName, accountFile);
             account = std::make_unique<db::Connection>(connstr::accessClosed(accountFile, password));
         } else {
@@ -78,7 +78,7 @@ protected:
         settings.writeNameList(QStringList{AccountName});
         account->open();
         if (GetParam() == Kind::Server)
-            fixture::fill(*account, fixture::sampleRows());
+            fixtures::fill(*account, fixtures::sampleRows());
     }
 
     void TearDown() override
@@ -96,7 +96,7 @@ protected:
                 // the private server is thrown away with what is left on it
             }
         }
-        fixture::Installation::TearDown();
+        fixtures::InstalledProgram::TearDown();
     }
 
     bool skipped() const { return GetParam() == Kind::Server && !pg; }
@@ -127,7 +127,7 @@ protected:
     {
         std::map<QString, QStringList> tables;
         for (const QString &table : schema::Schema::business().tableNames())
-            tables[table] = fixture::content(*account, table);
+            tables[table] = fixtures::content(*account, table);
         return tables;
     }
 

@@ -25,7 +25,7 @@ TEST_P(Upgrade, RefillsTheAccountWithEveryConversion)
         return;
     const QString file = makeSample50("old.mdb");
     const QString systempBefore = column("systemp", "coalesce(max(t_id), 0)", "1").value(0);
-    const QStringList pdbBefore = fixture::content(*account, "m_pdb");
+    const QStringList pdbBefore = fixtures::content(*account, "m_pdb");
 
     fixtures::ManagerWindow window;
     EXPECT_TRUE(window.button("dxBarLargeButton_Update")->isVisible());
@@ -59,7 +59,7 @@ TEST_P(Upgrade, RefillsTheAccountWithEveryConversion)
     EXPECT_EQ(column("syslog", "count(*)", "1"), QStringList({"0"}));
 
     // the sales areas of the clients whose numbers begin with an area code
-    EXPECT_EQ(fixture::content(*account, "info_client_salearea"),
+    EXPECT_EQ(fixtures::content(*account, "info_client_salearea"),
               QStringList({"code=01|c_id=0100002", "code=05|c_id=0500001"}));
 
     // models: 1 shared by a plan and two stock records; the long texts made 4 and 5, one
@@ -95,7 +95,7 @@ TEST_P(Upgrade, RefillsTheAccountWithEveryConversion)
     EXPECT_EQ(column("gcjl", "g_brand", "g_id"), QStringList({""}));
 
     // running numbers: exactly the eleven, counted before the unreferenced models went
-    EXPECT_EQ(fixture::content(*account, "sysmaxid"),
+    EXPECT_EQ(fixtures::content(*account, "sysmaxid"),
               QStringList({"m_name=cdh|m_no=7", "m_name=cw_client_account|m_no=3", "m_name=cw_server_account|m_no=2",
                            "m_name=fpk|m_no=1", "m_name=gcjl|m_no=1", "m_name=info_moto_all|m_no=5",
                            "m_name=m_mxk|m_no=4", "m_name=m_tjmxk|m_no=1", "m_name=m_ydmxk|m_no=1",
@@ -108,7 +108,7 @@ TEST_P(Upgrade, RefillsTheAccountWithEveryConversion)
     EXPECT_EQ(column("info_server", "s_date", "s_id").value(0), "1900-01-01 00:00:00");
 
     // tables outside the upgrade are kept
-    EXPECT_EQ(fixture::content(*account, "m_pdb"), pdbBefore);
+    EXPECT_EQ(fixtures::content(*account, "m_pdb"), pdbBefore);
 }
 
 TEST_P(Upgrade, SalesRecordsWithEdgeValues)
@@ -251,7 +251,7 @@ TEST_P(Upgrade, RecordFailuresElsewhereAreReportedAndSkipped)
     EXPECT_TRUE(messages[1].startsWith("升级记录错误!\r")) << messages[1].toStdString();
     EXPECT_EQ(messages[2], Done);
     EXPECT_EQ(column("info_client", "c_id", "c_id"), QStringList({"0100002", "0500001", "9900003"}));
-    EXPECT_EQ(fixture::content(*account, "info_client_salearea"),
+    EXPECT_EQ(fixtures::content(*account, "info_client_salearea"),
               QStringList({"code=01|c_id=0100002", "code=05|c_id=0500001"}));
 }
 

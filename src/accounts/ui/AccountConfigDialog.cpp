@@ -1,6 +1,7 @@
 #include "accounts/ui/AccountConfigDialog.h"
 
-#include "accounts/ui/EnterMovesFocus.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogFrame.h"
 
@@ -89,26 +90,20 @@ AccountConfigDialog::AccountConfigDialog(const QString &caption, const QString &
     for (QLineEdit *box : {m_name, m_path, m_name1, m_server, m_database, m_user, m_password})
         enter->watch(box);
 
-    m_ok = new QPushButton(okCaption, this);
-    m_ok->setObjectName(QStringLiteral("BitBtn_ok"));
-    m_cancel = new QPushButton(cancelCaption, this);
-    m_cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
+    const OkCancelRow buttons = okCancelRow(this, okCaption, cancelCaption);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
     m_ok->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(kind);
     layout->addWidget(m_pages);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     connect(m_access, &QRadioButton::toggled, this, [this](bool on) { if (on) m_pages->setCurrentIndex(0); });
     connect(m_sqlServer, &QRadioButton::toggled, this, [this](bool on) { if (on) m_pages->setCurrentIndex(1); });
     connect(m_ok, &QPushButton::clicked, this, &AccountConfigDialog::checkAndAccept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc too (QDialog)
 }
 
 void AccountConfigDialog::chooseKind(bool sqlServer)

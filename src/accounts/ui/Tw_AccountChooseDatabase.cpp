@@ -1,6 +1,7 @@
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
 
-#include "accounts/ui/EnterMovesFocus.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "core/Settings.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogFrame.h"
@@ -37,23 +38,15 @@ Tw_AccountChooseDatabase::Tw_AccountChooseDatabase(QWidget *parent) : QDialog(pa
     grid->addWidget(m_sqlServer, 1, 2);
     (new EnterMovesFocus(this))->watch(m_name);
 
-    auto *ok = new QPushButton(QStringLiteral("确信[&O]"), this);
-    ok->setObjectName(QStringLiteral("BitBtn_ok"));
-    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow buttons = okCancelRow(this);
+    buttons.ok->setAutoDefault(false);
+    buttons.cancel->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
-    connect(ok, &QPushButton::clicked, this, &Tw_AccountChooseDatabase::checkAndAccept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &Tw_AccountChooseDatabase::checkAndAccept);
 }
 
 QString Tw_AccountChooseDatabase::accountName() const

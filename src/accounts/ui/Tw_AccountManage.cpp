@@ -1,16 +1,15 @@
 #include "accounts/ui/Tw_AccountManage.h"
 
-#include "accounts/AccountImport.h"
 #include "accounts/ui/AccountConfigDialog.h"
 #include "accounts/ui/Tw_AccountChooseDatabase.h"
+#include "accounts/ui/Tw_AccountInitWizard.h"
+#include "accounts/ui/Tw_AccountSQLServerCreate.h"
 #include "core/Program.h"
+#include "core/ui/Guarded.h"
 #include "grid/ui/DataGrid.h"
-#include "platform/ui/CommandIcon.h"
 #include "platform/UiServices.h"
-#include "shell/ui/ConsoleApplication.h"
+#include "platform/ui/CommandIcon.h"
 #include "upgrade/AccountUpgrade.h"
-#include "wizards/AccountInitCommand.h"
-#include "wizards/ui/Tw_AccountInitWizard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -164,10 +163,7 @@ void Tw_AccountManage::updateStates()
 
 void Tw_AccountManage::run(const std::function<void()> &command)
 {
-    deliverShowingErrors([&] {
-        command();
-        return true;
-    });
+    guarded(command);
     updateStates();
 }
 
@@ -180,10 +176,7 @@ void Tw_AccountManage::runLong(const std::function<void()> &command)
         button->setEnabled(false);
     m_grid->setEnabled(false);
     QPointer<Tw_AccountManage> alive(this);
-    deliverShowingErrors([&] {
-        command();
-        return true;
-    });
+    guarded(command);
     if (!alive)
         return;
     m_grid->setEnabled(true);
@@ -210,7 +203,7 @@ void Tw_AccountManage::newAccount()
         const QString name = dialog->accountName();
         const bool sqlServer = dialog->sqlServerChosen();
         dialog.reset();
-        m_manager.newAccount(name, sqlServer, this);
+        m_manager.newAccount(name, sqlServer, [this] { return runServerAccountWizard(this); });
     });
 }
 
@@ -264,13 +257,8 @@ void Tw_AccountManage::compactAccount()
 void Tw_AccountManage::initAccount()
 {
     run([this] {
-        if (m_table.isEmpty())
-            return;
-        const auto showWizard = [this](db::Connection &connection) {
-            return Tw_AccountInitWizard::run(connection, currentYear, this);
-        };
-        if (runAccountInit(m_table.current(), m_workspace.account, Program::instance().accessPassword(), showWizard))
-            m_table.setValue(QStringLiteral("init"), account::Initialised);
+        m_manager.initAccount(
+            [this](db::Connection &connection) { return Tw_AccountInitWizard::run(connection, currentYear, this); });
     });
 }
 
@@ -281,11 +269,7 @@ void Tw_AccountManage::clearAccount()
 
 void Tw_AccountManage::importAccount()
 {
-    runLong([this] {
-        if (m_table.isEmpty())
-            return;
-        ::importAccount(m_table.current(), m_workspace);
-    });
+    runLong([this] { m_manager.importAccount(); });
 }
 
 void Tw_AccountManage::upgradeAccount()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounts/AccountManager.h"
-#include "accounts/AccountTable.h"
 #include "accounts/AccountWorkspace.h"
+#include "core/AccountTable.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "dbtools/ui/Tw_DataDictionaryManage.h"
 
+#include "core/ui/Guarded.h"
 #include "dbtools/ui/Tw_FieldPropertiyEdit.h"
 #include "dbtools/ui/Tw_import_wizard.h"
 #include "grid/ui/DataGrid.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QMdiSubWindow>
 #include <QSplitter>
@@ -12,19 +12,6 @@
 #include <QVBoxLayout>
 
 using namespace dbtools;
-
-namespace {
-
-template <class F>
-void guarded(F command)
-{
-    deliverShowingErrors([&] {
-        command();
-        return true;
-    });
-}
-
-}  // namespace
 
 Tw_DataDictionaryManage::Tw_DataDictionaryManage(QWidget *parent) : QWidget(parent)
 {

@@ -1,9 +1,9 @@
 #include "dbtools/ui/Tw_DatabaseManage.h"
 
 #include "core/Program.h"
+#include "core/ui/Guarded.h"
 #include "dbtools/ui/Tw_ShowSQL.h"
 #include "platform/ui/DialogFrame.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -65,12 +65,6 @@ private:
     QWidget *m_window;
     QProgressBar *m_bar;
 };
-
-template <class F>
-auto guarded(F f)
-{
-    return [f] { deliverShowingErrors([&] { f(); return true; }); };
-}
 
 }  // namespace
 
@@ -175,12 +169,12 @@ Tw_DatabaseManage::Tw_DatabaseManage(QWidget *parent) : QDialog(parent)
     outer->addLayout(right, 1);
 
     connect(RadioButton_Access, &QRadioButton::toggled, this, [this](bool on) { Pages->setCurrentIndex(on ? 0 : 1); });
-    connect(Button_Excel, &QPushButton::clicked, this, guarded([this] { formList(); }));
+    connect(Button_Excel, &QPushButton::clicked, this, guardedSlot([this] { formList(); }));
     connect(Button_AllChoose, &QPushButton::clicked, this, [this] { tickAll(true); });
     connect(Button_AllNoChoose, &QPushButton::clicked, this, [this] { tickAll(false); });
-    connect(Button_ShowSQL, &QPushButton::clicked, this, guarded([this] { showScript(); }));
-    connect(Button_Connect, &QPushButton::clicked, this, guarded([this] { connectTarget(); }));
-    connect(Button_ExecSQL, &QPushButton::clicked, this, guarded([this] { runScripts(); }));
+    connect(Button_ShowSQL, &QPushButton::clicked, this, guardedSlot([this] { showScript(); }));
+    connect(Button_Connect, &QPushButton::clicked, this, guardedSlot([this] { connectTarget(); }));
+    connect(Button_ExecSQL, &QPushButton::clicked, this, guardedSlot([this] { runScripts(); }));
     connect(Button_Exit, &QPushButton::clicked, this, &QDialog::close);
 
     resize(640, 400);

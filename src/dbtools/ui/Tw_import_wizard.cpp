@@ -1,7 +1,8 @@
 #include "dbtools/ui/Tw_import_wizard.h"
 
+#include "core/ui/ErrorDisplay.h"
+#include "core/ui/Guarded.h"
 #include "grid/ui/DataGrid.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -207,7 +208,7 @@ Tw_import_wizard::Tw_import_wizard(QWidget *parent) : QDialog(parent)
     right->addLayout(buttons);
     outer->addLayout(right, 1);
 
-    connect(Button_next, &QPushButton::clicked, this, [this] { deliverShowingErrors([this] { next(); return true; }); });
+    connect(Button_next, &QPushButton::clicked, this, guardedSlot([this] { next(); }));
     connect(Button_back, &QPushButton::clicked, this, &Tw_import_wizard::back);
     connect(Button_cancel, &QPushButton::clicked, this, &Tw_import_wizard::cancel);
     connect(Button_browse, &QPushButton::clicked, this, &Tw_import_wizard::browse);
@@ -376,10 +377,9 @@ void Tw_import_wizard::sheetClicked(QListWidget *list, int row)
     if (row < 0)
         return;
     const QString name = list->item(row)->text();
-    deliverShowingErrors([&] {
+    guarded([&] {
         m_wizard.openSheet(name);
         Button_next->setEnabled(true);
-        return true;
     });
 }
 

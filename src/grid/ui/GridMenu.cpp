@@ -4,7 +4,7 @@
 #include "grid/LayoutFiles.h"
 #include "grid/ui/ColumnLock.h"
 #include "grid/ui/DataGrid.h"
-#include "grid/ui/EditActions.h"
+#include "core/ui/EditActions.h"
 #include "grid/DataSetSort.h"
 #include "grid/ui/GridCommands.h"
 #include "grid/ui/GridOutput.h"

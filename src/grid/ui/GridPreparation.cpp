@@ -1,13 +1,13 @@
 #include "grid/ui/GridPreparation.h"
 
 #include "core/Program.h"
+#include "core/ui/WindowRegistry.h"
 #include "grid/LayoutFiles.h"
 #include "grid/Report.h"
 #include "grid/ReportTemplates.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/PrintMenu.h"
-#include "shell/ui/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QEvent>

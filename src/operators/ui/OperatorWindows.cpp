@@ -1,12 +1,10 @@
 #include "operators/ui/OperatorWindows.h"
 
+#include "core/ui/WindowRegistry.h"
 #include "operators/ui/Tw_Modify_Password.h"
 #include "operators/ui/Tw_PasswordValid.h"
-#include "operators/ui/Tw_User_Login.h"
 #include "operators/ui/Tw_User_Manage.h"
 #include "platform/ui/QtUiServices.h"
-#include "shell/ui/Tw_Console_Main.h"
-#include "shell/ui/WindowRegistry.h"
 
 namespace operators {
 
@@ -20,10 +18,9 @@ void registerOperatorWindows()
     });
 }
 
-void installOperatorWindows(Tw_Console_Main &mainWindow, QtUiServices &services)
+void installOperatorWindows(QtUiServices &services)
 {
     registerOperatorWindows();
-    mainWindow.setLoginFunction(&Tw_User_Login::run);
     services.setPasswordPrompt(&Tw_PasswordValid::ask);
 }
 

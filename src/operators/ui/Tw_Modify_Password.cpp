@@ -1,10 +1,12 @@
 #include "operators/ui/Tw_Modify_Password.h"
 
+#include "core/ui/ErrorDisplay.h"
 #include "operators/PasswordChange.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "operators/ui/EditRules.h"
-#include "platform/ui/DialogFrame.h"
-#include "shell/ui/ConsoleApplication.h"
 #include "platform/Error.h"
+#include "platform/ui/DialogFrame.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,8 +40,9 @@ Tw_Modify_Password::Tw_Modify_Password(QWidget *parent)
     form->addRow(QStringLiteral("请输入新口令:"), m_new);
     form->addRow(QStringLiteral("再输入新口令:"), m_retry);
 
-    QPushButton *ok = nullptr;
-    QHBoxLayout *buttons = confirmButtons(this, &ok);
+    const OkCancelRow okCancel = okCancelRow(this);
+    QPushButton *ok = okCancel.ok;
+    QHBoxLayout *buttons = okCancel.layout;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

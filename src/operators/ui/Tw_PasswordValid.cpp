@@ -1,5 +1,7 @@
 #include "operators/ui/Tw_PasswordValid.h"
 
+#include "core/ui/DialogButtons.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "operators/ui/EditRules.h"
 #include "platform/ui/DialogFrame.h"
 
@@ -25,8 +27,9 @@ Tw_PasswordValid::Tw_PasswordValid(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("口令:"), this);
     label->setBuddy(m_password);
 
-    QPushButton *ok = nullptr;
-    QHBoxLayout *buttons = confirmButtons(this, &ok);
+    const OkCancelRow okCancel = okCancelRow(this);
+    QPushButton *ok = okCancel.ok;
+    QHBoxLayout *buttons = okCancel.layout;
     ok->setDefault(true);
 
     auto *row = new QHBoxLayout;

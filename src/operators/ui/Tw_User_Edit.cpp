@@ -1,5 +1,7 @@
 #include "operators/ui/Tw_User_Edit.h"
 
+#include "core/ui/DialogButtons.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "operators/ui/EditRules.h"
 #include "platform/ui/DialogFrame.h"
 
@@ -41,8 +43,9 @@ Tw_User_Edit::Tw_User_Edit(QWidget *parent)
     form->addRow(QStringLiteral("操作员密码:"), m_password);
     form->addRow(QStringLiteral("校验密码:"), m_passwordValid);
 
-    QPushButton *ok = nullptr;
-    QHBoxLayout *buttons = confirmButtons(this, &ok);
+    const OkCancelRow okCancel = okCancelRow(this);
+    QPushButton *ok = okCancel.ok;
+    QHBoxLayout *buttons = okCancel.layout;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);

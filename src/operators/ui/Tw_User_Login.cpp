@@ -1,11 +1,13 @@
 #include "operators/ui/Tw_User_Login.h"
 
 #include "core/Program.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/EnterMovesFocus.h"
+#include "core/ui/ErrorDisplay.h"
 #include "operators/ConsoleDatabase.h"
 #include "operators/Login.h"
 #include "operators/ui/EditRules.h"
 #include "platform/ui/DialogFrame.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -39,24 +41,19 @@ Tw_User_Login::Tw_User_Login(QWidget *parent)
     auto *passwordLabel = new QLabel(QStringLiteral("操作员密码(&P):"), this);
     passwordLabel->setBuddy(m_password);
 
-    m_ok = new QPushButton(QStringLiteral("登录[&L]"), this);
-    m_ok->setObjectName(QStringLiteral("BitBtn_ok"));
+    const OkCancelRow okCancel = okCancelRow(this, QStringLiteral("登录[&L]"));  // Esc rejects as well
+    m_ok = okCancel.ok;
     m_ok->setToolTip(QStringLiteral("确信"));
     m_ok->setEnabled(false);
-    m_cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    m_cancel->setObjectName(QStringLiteral("BitBtn_cancel"));
+    m_cancel = okCancel.cancel;
     m_cancel->setToolTip(QStringLiteral("取消"));
 
     auto *form = new QFormLayout;
     form->addRow(nameLabel, m_userName);
     form->addRow(passwordLabel, m_password);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(m_userName, m_password);
@@ -67,7 +64,6 @@ Tw_User_Login::Tw_User_Login(QWidget *parent)
     m_userName->installEventFilter(this);
 
     connect(m_ok, &QPushButton::clicked, this, &Tw_User_Login::logIn);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects as well
 
     fill();
 }

@@ -1,9 +1,9 @@
 #include "operators/ui/Tw_User_Manage.h"
 
+#include "core/ui/Guarded.h"
 #include "grid/ui/DataGrid.h"
 #include "operators/ui/Tw_User_Edit.h"
 #include "platform/ui/CommandIcon.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -11,21 +11,6 @@
 #include <QVBoxLayout>
 
 using namespace operators;
-
-namespace {
-
-// Runs a command of the window; an error it does not catch itself is shown with its text
-// alone and the window stays as it is.
-template <class F>
-void guarded(F command)
-{
-    deliverShowingErrors([&] {
-        command();
-        return true;
-    });
-}
-
-}  // namespace
 
 Tw_User_Manage::Tw_User_Manage(QWidget *parent)
     : QWidget(parent)

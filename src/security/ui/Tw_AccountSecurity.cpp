@@ -1,12 +1,12 @@
 #include "security/ui/Tw_AccountSecurity.h"
 
 #include "core/Settings.h"
+#include "core/ui/ErrorDisplay.h"
 #include "grid/ui/DataGrid.h"
 #include "security/ui/SecurityToolBar.h"
 #include "security/ui/Tw_SysLog_Manage.h"
 #include "security/ui/Tw_User_Manage1.h"
 #include "security/ui/Tw_User_Security_Manage.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>

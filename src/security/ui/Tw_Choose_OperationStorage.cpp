@@ -1,7 +1,7 @@
 #include "security/ui/Tw_Choose_OperationStorage.h"
 
+#include "core/ui/ErrorDisplay.h"
 #include "grid/ui/DataGrid.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

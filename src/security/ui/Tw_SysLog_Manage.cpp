@@ -1,11 +1,11 @@
 #include "security/ui/Tw_SysLog_Manage.h"
 
+#include "core/ui/ErrorDisplay.h"
 #include "grid/Report.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/ReportPreview.h"
 #include "security/ui/SecurityToolBar.h"
 #include "security/ui/SysLogReport.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "security/ui/Tw_User_Manage1.h"
 
+#include "core/ui/ErrorDisplay.h"
 #include "grid/ui/DataGrid.h"
 #include "operators/ui/Tw_User_Edit.h"
 #include "security/ui/SecurityToolBar.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,10 @@
 #include "security/ui/Tw_User_Security_Manage.h"
 
 #include "core/Program.h"
+#include "core/ui/ErrorDisplay.h"
 #include "grid/ui/DataGrid.h"
 #include "security/ui/SecurityToolBar.h"
 #include "security/ui/Tw_Choose_OperationStorage.h"
-#include "shell/ui/ConsoleApplication.h"
 
 #include <QHash>
 #include <QHeaderView>

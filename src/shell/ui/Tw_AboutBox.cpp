@@ -1,9 +1,9 @@
 #include "shell/ui/Tw_AboutBox.h"
 
+#include "core/ui/UiResources.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogFrame.h"
 #include "shell/ui/DesktopCommands.h"
-#include "shell/ui/ShellResources.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -51,7 +51,7 @@ Tw_AboutBox::Tw_AboutBox(QWidget *parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     useDialogFrame(this);
-    ensureShellResources();
+    ensureUiResources();
     setObjectName(QStringLiteral("Tw_AboutBox"));
     setWindowTitle(QStringLiteral("关于本系统"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/WindowRegistry.h"
+#include "core/ui/WindowRegistry.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -75,12 +75,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int GrowingFieldWidth = 150;  // the designed width of the status fields that grow
+
     struct SeenWindow {
         QString name;
         QString caption;
         QPointer<QWidget> window;
     };
-    enum class Edit { Redo, Undo, Cut, Copy, Paste, Delete, SelectAll };
 
     void createMenus();
     void createToolBar();
@@ -107,7 +108,6 @@ private:
     void prune();
     void fillWindowList();
 
-    void editFocused(Edit command);
     void closeActive();
     void closeAll();
     void cascade();

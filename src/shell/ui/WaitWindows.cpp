@@ -1,6 +1,6 @@
 #include "shell/ui/WaitWindows.h"
 
-#include "shell/ui/ShellResources.h"
+#include "core/ui/UiResources.h"
 
 #include <QLabel>
 #include <QMovie>
@@ -14,7 +14,7 @@ const QString Caption = QStringLiteral("系统提示");
 // An animation shipped with the program, started and repeating.
 QLabel *animation(QWidget *parent, const QString &file, const QRect &geometry)
 {
-    ensureShellResources();
+    ensureUiResources();
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("Animate1"));
     label->setGeometry(geometry);
