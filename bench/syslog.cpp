@@ -12,7 +12,7 @@
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "platform/ConnectionString.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 #include "platform/UiServices.h"
 #include "security/SystemLog.h"
 

@@ -2,7 +2,7 @@
 
 #include "grid/GridColumn.h"
 #include "grid/GridLayout.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QList>
 #include <QMenu>
