@@ -37,6 +37,9 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
     connect(records, &db::RecordSet::rowInserted, this, [this] { endInsertRows(); });
     connect(records, &db::RecordSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(records, &db::RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(records, &db::RecordSet::rowsAboutToBeFetched, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(records, &db::RecordSet::rowsFetched, this, [this] { endInsertRows(); });
     connect(records, &db::RecordSet::currentChanged, this, [this](int row) {
         // The vertical header is the record indicator: it marks the current row.
         int old = m_indicatorRow;
@@ -114,7 +117,18 @@ int RecordSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_records || !m_records->isOpen())
         return 0;
-    return m_records->recordCount();
+    return m_records->fetchedCount();
+}
+
+bool RecordSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_records && m_records->isOpen() && m_records->canFetchMore();
+}
+
+void RecordSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        m_records->fetchMore(db::DataSet::chunkSize);
 }
 
 int RecordSetModel::columnCount(const QModelIndex &parent) const

@@ -339,12 +339,23 @@ void DataGrid::setDataSource(db::RecordSet *records)
                 followRecordSet();
         });
         connect(records, &db::RecordSet::reset, this, [this] {
+            if (m_loadAll)
+                m_model->recordSet()->fetchAll();
             followRecordSet();
             refreshSummaries();
         });
         connect(records, &db::RecordSet::rowChanged, this, &DataGrid::refreshSummaries);
     }
+    if (records && m_loadAll)
+        records->fetchAll();
     followRecordSet();
+}
+
+void DataGrid::setLoadAllRecords(bool on)
+{
+    m_loadAll = on;
+    if (db::RecordSet *records = dataSource(); records && on)
+        records->fetchAll();
 }
 
 db::RecordSet *DataGrid::dataSource() const
@@ -615,7 +626,7 @@ void DataGrid::applyLayout(const GridLayout &layout)
     for (const auto &[id, kind] : layout.footerSummaries)
         if (int c = columnIndex(id); c >= 0)
             m_summaries[size_t(c)] = GridColumn::Summary(kind);
-    m_loadAll = layout.loadAll;
+    setLoadAllRecords(layout.loadAll);
     m_columnFilter = layout.columnFilter;
     setFooterVisible(layout.footer);
     if (!m_groupColumns.isEmpty())
