@@ -65,4 +65,6 @@ private:
     std::vector<bool> m_numeric;
     bool m_editable = false;
     int m_indicatorRow = -1;
+    bool m_notifying = false;  // while telling about new rows or a reset
+    bool m_fetchQueued = false;
 };

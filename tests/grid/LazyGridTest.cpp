@@ -148,8 +148,7 @@ TEST_P(LazyGrid, ACaptionClickOrdersOnTheEngineAndTheFooterCountsAllRows)
 
 TEST_P(LazyGrid, AFilterStreamsTheRowsThroughTheConditions)
 {
-    const std::vector<FilterCondition> conditions = {{"AND", "user_name", "=", "U3"},
-                                                     {"AND", "s_note", "LIKE", "note 100 note 2000"}};
+    const std::vector<FilterCondition> conditions = {{"AND", "user_name", "=", "U3"}, {"and", "id", ">", "50000"}};
     ASSERT_TRUE(applyRecordFilter(*log, conditions));
     // the same rows as evaluating every row of the whole query
     db::DataSet all(&connection);
