@@ -61,7 +61,7 @@ void fill(db::Connection &c, int rows, bool postgres)
     const QString n = QString::number(rows);
     if (postgres)
         c.execute(QStringLiteral("insert into syslog select i, '00' || (i % 9 + 1), "
-                                 "timestamp '2020-01-01' + i * interval '1 minute', '销售开票 ' || ((i * 7919) % 1000003) "
+                                 "timestamp '2020-01-01' + i * interval '1 minute', '销售开票 ' || ((i::bigint * 7919) % 1000003) "
                                  "from generate_series(1, %1) i").arg(n));
     else
         c.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
@@ -203,6 +203,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     BenchUi services;
