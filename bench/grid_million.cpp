@@ -169,7 +169,7 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
     tableexport::write(tableexport::Format::Text, source, folder + QStringLiteral("/grid.txt"), options);
     const double exported = seconds(t);
     const double exportPeak = peakMb();
-    const QString dump = folder + QStringLiteral("/engine.txt");
+    const QString dump = folder + (postgres ? QStringLiteral("/engine-pg.txt") : QStringLiteral("/engine.txt"));
     t.restart();
     if (postgres) {
         c.execute(QStringLiteral("copy (") + listSql + QStringLiteral(") to ") + c.quoteLiteral(dump));

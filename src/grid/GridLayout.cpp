@@ -59,6 +59,16 @@ std::vector<std::pair<QString, QString>> GridLayout::toEntries() const
     for (const auto &[id, kind] : footerSummaries)
         summaries.append(id + QLatin1Char(':') + QString::number(kind));
     entries.emplace_back(QStringLiteral("FooterSummaries"), summaries.join(QLatin1Char('|')));
+    QStringList groupSummaryList;
+    for (const auto &[id, kind] : groupSummaries)
+        groupSummaryList.append(id + QLatin1Char(':') + QString::number(kind));
+    entries.emplace_back(QStringLiteral("GroupSummaries"), groupSummaryList.join(QLatin1Char('|')));
+    QStringList bandList;
+    for (const QStringList &band : bands)
+        bandList.append(band.join(QLatin1Char('|')));
+    entries.emplace_back(QStringLiteral("Bands"), bandList.join(QLatin1Char(';')));
+    entries.emplace_back(QStringLiteral("FixedLeft"), flag(fixedLeft));
+    entries.emplace_back(QStringLiteral("FixedRight"), flag(fixedRight));
     return entries;
 }
 
@@ -95,12 +105,22 @@ std::optional<GridLayout> GridLayout::fromEntries(const std::function<QString(co
     layout.multiSort = on("MultiSort");
     layout.loadAll = on("LoadAll");
     layout.groupColumns = read(QStringLiteral("GroupColumns")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &entry : read(QStringLiteral("FooterSummaries")).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const int colon = int(entry.lastIndexOf(QLatin1Char(':')));
-        bool valid = false;
-        const int kind = entry.mid(colon + 1).toInt(&valid);
-        if (colon > 0 && valid && kind >= 0 && kind <= 5)
-            layout.footerSummaries.emplace_back(entry.left(colon), kind);
-    }
+    const auto readSummaries = [&](const QString &key, std::vector<std::pair<QString, int>> &into) {
+        for (const QString &entry : read(key).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            const int colon = int(entry.lastIndexOf(QLatin1Char(':')));
+            bool valid = false;
+            const int kind = entry.mid(colon + 1).toInt(&valid);
+            if (colon > 0 && valid && kind >= 0 && kind <= 5)
+                into.emplace_back(entry.left(colon), kind);
+        }
+    };
+    readSummaries(QStringLiteral("FooterSummaries"), layout.footerSummaries);
+    readSummaries(QStringLiteral("GroupSummaries"), layout.groupSummaries);
+    for (const QString &band : read(QStringLiteral("Bands")).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        layout.bands.push_back(band.split(QLatin1Char('|'), Qt::SkipEmptyParts));
+    if (layout.bands.size() > 3)
+        layout.bands.clear();  // not a layout of ours
+    layout.fixedLeft = !layout.bands.empty() && on("FixedLeft");
+    layout.fixedRight = !layout.bands.empty() && on("FixedRight");
     return layout;
 }

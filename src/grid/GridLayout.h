@@ -33,6 +33,12 @@ struct GridLayout {
     bool loadAll = false;
     QStringList groupColumns;                           // ids, in grouping order
     std::vector<std::pair<QString, int>> footerSummaries;  // id, GridColumn::Summary
+    std::vector<std::pair<QString, int>> groupSummaries;   // id, GridColumn::Summary, where set apart
+    // Column locking: the bands of columns (ids, left to right) and whether the first
+    // band is fixed to the left edge and the last to the right. No bands: none locked.
+    std::vector<QStringList> bands;
+    bool fixedLeft = false;
+    bool fixedRight = false;
 
     friend bool operator==(const GridLayout &, const GridLayout &) = default;
 

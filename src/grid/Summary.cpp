@@ -35,7 +35,8 @@ bool allowed(GridColumn::Summary kind, db::FieldKind field)
     }
 }
 
-QVariant compute(GridColumn::Summary kind, const db::RecordSet &records, int field)
+template <class Rows>
+QVariant computeOver(GridColumn::Summary kind, const db::RecordSet &records, int field, const Rows &rows)
 {
     using S = GridColumn::Summary;
     if (kind == S::None || field < 0)
@@ -43,7 +44,9 @@ QVariant compute(GridColumn::Summary kind, const db::RecordSet &records, int fie
     int count = 0;
     double sum = 0;
     QVariant best;
-    for (int r = 0; r < records.recordCount(); ++r) {
+    for (int r : rows) {
+        if (r < 0 || r >= records.recordCount())
+            continue;
         const QVariant v = records.value(r, field);
         if (!v.isValid() || v.isNull())
             continue;
@@ -62,6 +65,29 @@ QVariant compute(GridColumn::Summary kind, const db::RecordSet &records, int fie
     case S::Avg: return count ? QVariant(sum / count) : QVariant();
     default: return best;
     }
+}
+
+// The rows 0 .. n-1 without a list of them.
+struct AllRows {
+    int n;
+    struct It {
+        int r;
+        int operator*() const { return r; }
+        It &operator++() { ++r; return *this; }
+        bool operator!=(const It &o) const { return r != o.r; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
+QVariant compute(GridColumn::Summary kind, const db::RecordSet &records, int field)
+{
+    return computeOver(kind, records, field, AllRows{records.recordCount()});
+}
+
+QVariant compute(GridColumn::Summary kind, const db::RecordSet &records, int field, const std::vector<int> &rows)
+{
+    return computeOver(kind, records, field, rows);
 }
 
 QString text(GridColumn::Summary kind, const QVariant &value)

@@ -18,7 +18,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
+#include <QElapsedTimer>
+#include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 
 namespace {
 
@@ -307,6 +311,46 @@ TEST(GridPrint, PrintsPagesToPdf)
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
               pages) ;
     grid->setDataSource(nullptr);
+}
+
+TEST(GridPrint, ALongPreviewShowsProgressAndCancellingClosesIt)
+{
+    ScriptedUi scripted;
+    setUi(&scripted);
+    auto users = makeUsers(40000);
+    QWidget window;
+    window.setWindowTitle("用户");
+    auto *grid = new DataGrid(&window);
+    grid->setColumns(userColumns());
+    grid->setDataSource(users.get());
+    window.show();
+    // The user presses 取消 in the progress window as soon as it is there.
+    int maximum = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w);
+                progress && progress->objectName() == "ProgressDialog" && !progress->wasCanceled()) {
+                maximum = progress->maximum();
+                progress->cancel();
+            }
+    });
+    cancel.start(50);
+    // Should the preview stay, it is closed after a while and the test fails.
+    QTimer::singleShot(60000, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w))
+                preview->reject();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(GridOutput::previewGrid(grid), 0);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_EQ(maximum, 40000);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QPrintPreviewDialog *>(w) && w->isVisible());
+    grid->setDataSource(nullptr);
+    setUi(nullptr);
 }
 
 TEST(ReportTemplates, LookupByUpperCasedKey)

@@ -1,5 +1,9 @@
 #include "GridWindows.h"
+#include "grid/GroupModel.h"
+#include "grid/ui/ColumnFilterHeader.h"
+#include "grid/ui/ColumnLock.h"
 #include "grid/ui/GridMenu.h"
+#include "grid/ui/GridOutput.h"
 #include "grid/ui/GridPreparation.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
@@ -8,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -378,4 +383,236 @@ TEST_F(GridMenuTest, RestoresTheDefaultLayout)
     openOn(grid);
     choose("恢复默认设置");
     EXPECT_EQ(grid->columnWidth(1), 99);
+}
+
+namespace {
+
+// The rows the view shows: group captions, "footer:<sum of 级别>" for group footers, and
+// the names of records.
+QStringList shownRows(DataGrid *grid)
+{
+    QStringList rows;
+    QAbstractItemModel *model = grid->view()->model();
+    GroupModel *groups = grid->groupModel();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (groups && groups->rowKind(r) == GroupModel::RowKind::Group)
+            rows << groups->caption(r);
+        else if (groups && groups->rowKind(r) == GroupModel::RowKind::Footer)
+            rows << "footer:" + model->index(r, 4).data().toString();
+        else
+            rows << model->index(r, 1).data().toString();
+    }
+    return rows;
+}
+
+QPoint rowCenter(DataGrid *grid, int row)
+{
+    return grid->view()->visualRect(grid->view()->model()->index(row, 1)).center();
+}
+
+}  // namespace
+
+TEST_F(GridMenuTest, GroupRowsOpenAndCloseWithTheirFootersSums)
+{
+    DataGrid *grid = window->grid1;
+    // 启用 is 0 for users 0 and 3, 1 for the others; 级别 is the user's number.
+    QMenu *header = openHeaderMenu(grid, 3);
+    byText(header, "根据该列分组")->trigger();
+    header->close();
+    ASSERT_NE(grid->groupModel(), nullptr);
+    EXPECT_EQ(shownRows(grid), (QStringList{"启用: 0 (2)", "启用: 1 (4)"}));  // closed at first
+
+    grid->setFooterSummary(4, GridColumn::Summary::Sum);
+    openOn(grid);
+    choose("显示网格脚注摘要");
+    // The caption alternates at every opening of the menu; the entry does what it reads.
+    const auto chooseGroupEntry = [&](const QString &caption) {
+        for (int i = 0; i < 2; ++i) {
+            openOn(grid);
+            if (menu->action(GridMenu::ExpandCollapseGroups)->text() == caption)
+                return choose(caption);
+            menu->close();
+        }
+        ADD_FAILURE() << "no " << caption.toStdString();
+    };
+    chooseGroupEntry("分组全部展开");
+    EXPECT_EQ(shownRows(grid), (QStringList{"启用: 0 (2)", "用户0", "用户3", "footer:3", "启用: 1 (4)", "用户1", "用户2",
+                                            "用户4", "用户5", "footer:12"}));
+    EXPECT_EQ(grid->footerText(4), "15");
+    chooseGroupEntry("分组全部收缩");
+    EXPECT_EQ(shownRows(grid), (QStringList{"启用: 0 (2)", "启用: 1 (4)"}));
+
+    // A click on a group row opens it; a click on a record makes it the current record.
+    QWidget *viewport = grid->view()->viewport();
+    sendMouse(viewport, QEvent::MouseButtonPress, rowCenter(grid, 1), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, rowCenter(grid, 1), Qt::LeftButton);
+    EXPECT_EQ(shownRows(grid), (QStringList{"启用: 0 (2)", "启用: 1 (4)", "用户1", "用户2", "用户4", "用户5", "footer:12"}));
+    clickCell(grid->view(), grid->view()->model()->index(4, 1));
+    EXPECT_EQ(window->users->recNo(), 4);
+    EXPECT_EQ(grid->currentRow(), 4);
+    clickCell(grid->view(), grid->view()->model()->index(5, 1), Qt::ShiftModifier);
+    EXPECT_EQ(grid->selectedRows(), (QList<int>{4, 5}));
+    // The current record moved into a closed group: its group row becomes the current row.
+    // (Grouping ordered the records by 启用: 用户0, 用户3, then the others.)
+    window->users->setRecNo(1);
+    EXPECT_EQ(grid->view()->currentIndex().row(), 0);
+
+    // A group footer's menu sets the group summary; the grid footer keeps its own.
+    rightClick(viewport, grid->view()->visualRect(grid->view()->model()->index(6, 4)).center());
+    QMenu *footer = menu->footerMenu();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(byText(footer, "累计值[Sum]")->isChecked());
+    byText(footer, "最大值[Max]")->trigger();
+    footer->close();
+    EXPECT_EQ(shownRows(grid).last(), "footer:5");
+    EXPECT_EQ(grid->footerText(4), "15");
+
+    // A second group column: groups inside groups; the layout keeps both and the summary.
+    grid->groupByColumn(1);
+    grid->expandAllGroups();
+    EXPECT_EQ(grid->groupModel()->groupCount(), 2 + 6);
+    EXPECT_EQ(grid->groupModel()->level(1), 1);
+    EXPECT_EQ(grid->groupModel()->caption(1), "姓名: 用户0 (1)");
+    const GridLayout layout = grid->layout();
+    EXPECT_EQ(layout.groupColumns, (QStringList{"user_enabled", "user_name"}));
+    EXPECT_EQ(layout.groupSummaries, (std::vector<std::pair<QString, int>>{{"user_level", 3}}));
+    window->grid2->setColumns(userColumns());
+    window->grid2->setDataSource(window->users.get());
+    window->grid2->applyLayout(layout);
+    EXPECT_EQ(window->grid2->groupColumns(), (QList<int>{3, 1}));
+    EXPECT_EQ(window->grid2->groupSummary(4), GridColumn::Summary::Max);
+
+    // Without the group panel the rows are the records again.
+    openOn(grid);
+    choose("设置分组查询");
+    EXPECT_EQ(grid->groupModel(), nullptr);
+    EXPECT_EQ(grid->view()->model()->rowCount(), 6);
+    EXPECT_EQ(grid->view()->currentIndex().row(), window->users->recNo());
+}
+
+TEST_F(GridMenuTest, TheColumnFilterListsAColumnsValuesAndKeepsTheChosenOnes)
+{
+    DataGrid *grid = window->grid1;
+    openOn(grid);
+    choose("设置筛选功能");
+    EXPECT_TRUE(grid->isColumnFilterEnabled());
+    EXPECT_TRUE(grid->loadAllRecords());
+    openOn(grid);
+    EXPECT_TRUE(menu->action(GridMenu::ColumnFilter)->isChecked());
+    menu->close();
+
+    EXPECT_EQ(grid->columnValues(3), (QStringList{"0", "1"}));
+    EXPECT_EQ(grid->columnValues(2), (QStringList{"(空白)", "******"}));  // as shown: masked
+    // The caption's button opens the value list; choosing a value keeps its rows.
+    auto *header = static_cast<ColumnFilterHeader *>(grid->view()->horizontalHeader());
+    const QPoint button = header->buttonRect(3).center();
+    sendMouse(header->viewport(), QEvent::MouseButtonPress, button, Qt::LeftButton);
+    sendMouse(header->viewport(), QEvent::MouseButtonRelease, button, Qt::LeftButton);
+    QMenu *list = header->valueList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(entries(list), (QStringList{"(全部)", "0", "1"}));
+    byText(list, "1")->trigger();
+    list->close();
+    EXPECT_EQ(shownRows(grid), (QStringList{"用户1", "用户2", "用户4", "用户5"}));
+    grid->setFooterSummary(4, GridColumn::Summary::Sum);
+    EXPECT_EQ(grid->footerText(4), "12");  // of the rows shown
+    EXPECT_EQ(GridOutput::GridSource(grid).rowCount(), 4);
+    // Another column's list offers the values of the rows shown.
+    EXPECT_EQ(grid->columnValues(1), (QStringList{"用户1", "用户2", "用户4", "用户5"}));
+    grid->setColumnValueFilter(2, "(空白)");
+    EXPECT_EQ(shownRows(grid), (QStringList{"用户2", "用户4"}));
+    grid->setColumnValueFilter(3, "");  // (全部)
+    EXPECT_EQ(shownRows(grid), (QStringList{"用户0", "用户2", "用户4"}));
+    // Switched off, every row comes back.
+    openOn(grid);
+    choose("设置筛选功能");
+    EXPECT_FALSE(grid->isColumnFilterEnabled());
+    EXPECT_EQ(grid->view()->model()->rowCount(), 6);
+    EXPECT_EQ(grid->groupModel(), nullptr);
+}
+
+TEST_F(GridMenuTest, LockingCommandsFixBandsAtTheEdgesAndTheLayoutKeepsThem)
+{
+    DataGrid *grid = window->grid1;
+    ColumnLock *lock = grid->columnLock();
+    grid->moveColumn(1, 0);  // 姓名 shown first
+    openOn(grid);
+    choose("左边列锁定");
+    EXPECT_EQ(lock->bands(), (std::vector<QStringList>{{"user_name"},
+                                                       {"user_code", "user_password", "user_enabled", "user_level"}}));
+    EXPECT_TRUE(lock->fixedLeft());
+    EXPECT_FALSE(lock->fixedRight());
+    ASSERT_NE(lock->view(true), nullptr);
+    EXPECT_EQ(lock->fixedColumns(true), QList<int>{1});
+    EXPECT_EQ(lock->view(true)->width(), 100 + 1);
+    EXPECT_TRUE(lock->view(true)->isVisible());
+    // The locked column stays while the others scroll under it.
+    grid->view()->horizontalScrollBar()->setValue(grid->view()->horizontalScrollBar()->maximum());
+    EXPECT_EQ(lock->viewportX(true), 0);
+    // Two bands already: 右边列锁定 fixes the last band as it is.
+    openOn(grid);
+    choose("右边列锁定");
+    EXPECT_EQ(lock->bands().size(), 2u);
+    EXPECT_TRUE(lock->fixedRight());
+    EXPECT_EQ(lock->fixedColumns(false), (QList<int>{0, 2, 3, 4}));
+
+    // The layout file keeps the bands; the window opened again has them.
+    window->close();
+    grid->storeLayout();
+    const QString text = fileText(layoutFileOf("w_Test_Manage1"));
+    EXPECT_TRUE(text.contains("Bands=user_name;user_code|user_password|user_enabled|user_level")) << text.toStdString();
+    EXPECT_TRUE(text.contains("FixedLeft=1"));
+    EXPECT_TRUE(text.contains("FixedRight=1"));
+    window = std::make_unique<TwoGridWindow>();
+    window->show();
+    prepareGrids(window.get());
+    grid = window->grid1;
+    lock = grid->columnLock();
+    EXPECT_EQ(lock->bands().size(), 2u);
+    EXPECT_EQ(lock->fixedColumns(true), QList<int>{1});
+
+    // 恢复默认设置 unlocks; 右边列锁定 alone fixes the last column.
+    openOn(grid);
+    choose("恢复默认设置");
+    EXPECT_TRUE(lock->bands().empty());
+    EXPECT_EQ(lock->view(true), nullptr);
+    openOn(grid);
+    choose("右边列锁定");
+    EXPECT_EQ(lock->fixedColumns(false), QList<int>{4});
+    EXPECT_FALSE(lock->fixedLeft());
+    // 左右边列锁定: the first and the last column, the rest between.
+    openOn(grid);
+    choose("左右边列锁定");
+    EXPECT_EQ(lock->bands(), (std::vector<QStringList>{{"user_code"},
+                                                       {"user_name", "user_password", "user_enabled"},
+                                                       {"user_level"}}));
+    EXPECT_EQ(lock->fixedColumns(true), QList<int>{0});
+    EXPECT_EQ(lock->fixedColumns(false), QList<int>{4});
+
+    // On two columns 左右边列锁定 does nothing.
+    openOn(window->grid2);
+    choose("左右边列锁定");
+    EXPECT_TRUE(window->grid2->columnLock()->bands().empty());
+    EXPECT_EQ(scripted.messages.size(), 0u);
+    // A grid without a column to lock says so.
+    for (int c = 0; c < 2; ++c)
+        window->grid2->setColumnVisible(c, false);
+    openOn(window->grid2);
+    choose("左边列锁定");
+    EXPECT_EQ(scripted.lastMessage(), "设置出错!\r网格中没有可以锁定的列");
+    EXPECT_TRUE(window->grid2->columnLock()->bands().empty());
+}
+
+TEST_F(GridMenuTest, TheColumnFilterDrawsAButtonOnEveryCaption)
+{
+    DataGrid *grid = window->grid1;
+    auto *header = static_cast<ColumnFilterHeader *>(grid->view()->horizontalHeader());
+    const auto darkAt = [&](const QPoint &p) {
+        const QImage image = header->viewport()->grab().toImage();
+        return qGray(image.pixel(p)) < 128;
+    };
+    const QPoint arrow = header->buttonRect(1).center() + QPoint(0, -1);
+    EXPECT_FALSE(darkAt(arrow));
+    grid->setColumnFilterEnabled(true);
+    EXPECT_TRUE(darkAt(arrow));
 }

@@ -118,6 +118,8 @@ TEST_P(Engines, AccountUsersAreAddedChangedAndDeletedWithPasswordsAsTheBusinessA
     w.connectRow(0);
     Tw_User_Manage1 users(w.window->security().connection(), w.window);
     EXPECT_EQ(users.windowTitle(), QStringLiteral("系统操作员管理"));
+    for (QAction *a : users.findChildren<QAction *>())
+        EXPECT_TRUE(a->isSeparator() || a->objectName().isEmpty() || !a->icon().isNull()) << a->objectName().toStdString();
     const auto press = [&](const char *name) { users.findChild<QAction *>(QLatin1String(name))->trigger(); };
     security::AccountUsers &list = users.users();
     ASSERT_EQ(list.list().recordCount(), 3);

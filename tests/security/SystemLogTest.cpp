@@ -1,15 +1,20 @@
 // 系统日志: the date bounds, the newest-first list with the users' names, deleting the
-// selected records in one transaction, and the report's built-in layout.
+// selected records in one transaction, and the report: its built-in layout, and the
+// template of ReportPath.ini that replaces it.
 
 #include "SecurityFixture.h"
+#include "grid/Report.h"
+#include "grid/ui/GridPreparation.h"
 #include "security/ui/SysLogReport.h"
 #include "security/ui/Tw_SysLog_Manage.h"
 
 #include <QDateEdit>
+#include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace fixtures;
@@ -192,4 +197,160 @@ TEST_P(Log, ADeleteThatMeetsAnotherProgramsLockWaitsThenFailsHavingChangedNothin
     other.rollback();
     EXPECT_EQ(rowCount(setup->account(), "syslog"), 5);
     EXPECT_EQ(ids().size(), 5);
+}
+
+namespace {
+
+// A template of the log's report: its own title, taller detail lines (20 records a page).
+const char *const kLogTemplate = R"({
+  "format": "console-report 1",
+  "name": "操作日志",
+  "paper": {"width": 210, "height": 297, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+  "header": {"height": 24, "items": [
+    {"text": "模板中的操作日志", "x": 0, "y": 0, "width": 190, "height": 10, "align": "center", "font": {"size": 16, "bold": true}},
+    {"text": "{first} 至 {last}", "x": 0, "y": 11, "width": 190, "height": 6},
+    {"line": [0, 18, 190, 18]}
+  ]},
+  "detail": {"height": 12, "items": [
+    {"field": "user_name", "x": 0, "y": 0, "width": 25, "height": 6},
+    {"field": "s_datetime", "x": 60, "y": 0, "width": 50, "height": 6, "format": "yyyy-MM-dd hh:mm:ss"},
+    {"field": "s_note", "x": 110, "y": 0, "width": 80, "height": 6}
+  ]},
+  "footer": {"height": 10, "items": [{"text": "页 {page} / {pages}", "x": 150, "y": 3, "width": 40, "height": 6, "align": "right"}]}
+})";
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST_P(Log, TheTemplateNamedInReportPathIniReplacesTheBuiltInLayoutWhenItsFileExists)
+{
+    db::Connection &c = setup->account();
+    c.beginTransaction();
+    for (int i = 100; i < 150; ++i) {
+        db::Params p;
+        p.set("id", i);
+        p.set("t", QDateTime(QDate(2004, 3, 1), QTime(8, 0)).addSecs(i * 60));
+        c.execute("insert into syslog (id, user_name, s_datetime, s_note) values (:id, '001', :t, '开票')", p);
+    }
+    c.commit();
+    query(QDate(2004, 3, 1), QDate(2004, 3, 1));
+    ASSERT_EQ(log->log().list().recordCount(), 50);
+
+    TempDir dir;
+    const QString templateFile = dir.file("syslog-template.rpt");
+    const QString reportPath = dir.file("ReportPath.ini");
+    // The key as another program might write it: the lookup ignores letter case.
+    writeFile(reportPath, ("[REPORT_FILE PATH]\r\nw_SysLog_Manage.ppReport1=" + templateFile + "\r\n").toUtf8());
+    const QString saved = Program::instance().reportPathFile;
+    Program::instance().reportPathFile = reportPath;
+
+    struct Case {
+        bool fileExists;
+        int pages;
+        const char *seen, *notSeen, *paper;
+    } cases[] = {
+        // No file under the name: the built-in layout, 210 x 278 mm.
+        {false, 2, "操作员编号", "模板中的操作", "595(\\.\\d+)? x 788"},
+        // The template: its title, its paper (A4) and 20 records a page.
+        {true, 3, "模板中的操作", "操作员编号", "595(\\.\\d+)? x 84[12]"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.fileExists);
+        if (k.fileExists)
+            writeFile(templateFile, kLogTemplate);
+        prepareGrids(log.get());
+        ASSERT_EQ(log->report()->templateFile(), templateFile);
+        const QString pdf = dir.file("report.pdf");
+        int pages = 0;
+        {
+            QPdfWriter writer(pdf);
+            pages = log->report()->print(writer, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        }
+        EXPECT_EQ(pages, k.pages);
+        const QString info = run("pdfinfo", {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(k.pages))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + k.paper))) << info.toStdString();
+        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(text.contains(QString::fromUtf8(k.seen))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(k.notSeen)));
+        if (k.fileExists) {
+            EXPECT_TRUE(text.contains("2004-03-01 09:49:00"));  // the template's own date-time form
+            // {page} / {pages} on each page (the reader drops the blanks).
+            for (const char *page : {"1\\s*/\\s*3", "3\\s*/\\s*3"})
+                EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(page)))) << page;
+        }
+    }
+    Program::instance().reportPathFile = saved;
+}
+
+TEST_P(Log, ADamagedTemplateIsNamedWithWhatFailedAndNothingIsPrinted)
+{
+    query(QDate(2004, 2, 1), QDate(2004, 2, 28));
+    TempDir dir;
+    const QString templateFile = dir.file("broken.rpt");
+    const QString reportPath = dir.file("ReportPath.ini");
+    writeFile(reportPath, ("[REPORT_FILE PATH]\r\nW_SYSLOG_MANAGE.PPREPORT1=" + templateFile + "\r\n").toUtf8());
+    const QString saved = Program::instance().reportPathFile;
+    Program::instance().reportPathFile = reportPath;
+    prepareGrids(log.get());
+
+    const struct {
+        QByteArray content;
+        const char *what;
+    } cases[] = {
+        {"{\"format\": \"console-report 1\",\n \"paper\": {\"width\": 210 \"height\": 297}}", "JSON 格式错误，第2行"},
+        {"{\"format\": \"console-report 1\", \"paper\": {\"width\": 210, \"height\": 297}, \"detail\": {\"height\": \"six\"}}",
+         "detail.height: 应为数字"},
+        {"{\"format\": \"console-report 1\", \"paper\": {\"width\": 210, \"height\": 297}, \"detail\": {\"height\": 6, "
+         "\"items\": [{\"field\": \"no_such_field\", \"x\": 0, \"y\": 0, \"width\": 9, \"height\": 6}]}}",
+         "detail.items[0].field: 报表的数据中没有字段“no_such_field”"},
+    };
+    for (const auto &k : cases) {
+        writeFile(templateFile, k.content);
+        // A preview that opened anyway is closed, and counted.
+        whenModal([](QWidget *w) { w->close(); });
+        log->findChild<QAction *>("dxBarLargeButton_Print")->trigger();
+        EXPECT_FALSE(allModalsServed());
+        clearModals();
+        const QString message = setup->inst.ui.lastMessage();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("报表模板文件有错误!\r") + templateFile + "\r")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(k.what))) << message.toStdString();
+    }
+    Program::instance().reportPathFile = saved;
+}
+
+namespace {
+
+// The buttons of every tool bar of a window that have no picture.
+QStringList buttonsWithoutPicture(QWidget *window)
+{
+    QStringList names;
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && a->icon().isNull())
+                names << a->objectName();
+    return names;
+}
+
+}  // namespace
+
+TEST_P(Log, TheToolBarsOfTheSecurityWindowsShowPictures)
+{
+    EXPECT_EQ(buttonsWithoutPicture(window->window), QStringList());
+    EXPECT_EQ(buttonsWithoutPicture(log.get()), QStringList());
 }

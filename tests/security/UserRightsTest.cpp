@@ -6,6 +6,7 @@
 
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace fixtures;
@@ -61,6 +62,9 @@ TEST_P(Rights, DefaultRightsAreCreatedOnceWhenAUserIsFirstShown)
     auto w = open();
     EXPECT_EQ(w->pages()->currentIndex(), 0);
     EXPECT_EQ(w->pages()->count(), 6);
+    for (QToolBar *bar : w->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            EXPECT_TRUE(a->isSeparator() || !a->icon().isNull()) << a->objectName().toStdString();
     // The first user got every function, enabled and shown; the others nothing yet.
     EXPECT_EQ(rights("001"), functions);
     EXPECT_EQ(rights("001", "funcenabled=1 and funcvisibled=1"), functions);

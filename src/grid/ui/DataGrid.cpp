@@ -2,7 +2,11 @@
 
 #include "grid/LayoutFiles.h"
 #include "grid/RecordSetModel.h"
+#include "grid/GroupModel.h"
 #include "grid/ui/ColumnChooser.h"
+#include "grid/ui/ColumnFilterHeader.h"
+#include "grid/ui/ColumnLock.h"
+#include "grid/ui/GroupRows.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/PopupComponent.h"
 #include "grid/DataSetSort.h"
@@ -42,8 +46,37 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override
     {
-        m_grid->showContextMenu(event->globalPos(), -1);
+        m_grid->showRowMenu(indexAt(event->pos()), event->globalPos());
         event->accept();
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_grid->toggleGroupRow(indexAt(event->position().toPoint()).row())) {
+            setFocus();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // + and - (or the right and left arrows) open and close the group of a group row.
+        auto *groups = qobject_cast<GroupModel *>(model());
+        const int row = currentIndex().row();
+        if (groups && groups->rowKind(row) == GroupModel::RowKind::Group) {
+            const int key = event->key();
+            if (key == Qt::Key_Plus || key == Qt::Key_Right || key == Qt::Key_Minus || key == Qt::Key_Left) {
+                const bool open = key == Qt::Key_Plus || key == Qt::Key_Right;
+                if (groups->isExpanded(row) != open)
+                    m_grid->toggleGroupRow(row);
+                return;
+            }
+        }
+        QTableView::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTableView::paintEvent(event);
+        GroupRows::paint(this);
     }
 
 private:
@@ -102,7 +135,19 @@ public:
         setFixedHeight(fontMetrics().height() + 8);
     }
 
-    int columnAt(int x) const { return m_grid->view()->horizontalHeader()->logicalIndexAt(x - offset()); }
+    int columnAt(int x) const
+    {
+        QHeaderView *header = m_grid->view()->horizontalHeader();
+        for (bool left : {true, false}) {
+            int start = m_grid->columnLock()->viewportX(left) + offset();
+            for (int c : m_grid->columnLock()->fixedColumns(left)) {
+                if (x >= start && x < start + header->sectionSize(c))
+                    return c;
+                start += header->sectionSize(c);
+            }
+        }
+        return header->logicalIndexAt(x - offset());
+    }
 
 protected:
     int offset() const
@@ -115,13 +160,23 @@ protected:
         QPainter painter(this);
         QHeaderView *header = m_grid->view()->horizontalHeader();
         painter.fillRect(rect(), palette().window());
-        for (int c = 0; c < m_grid->columnCount(); ++c) {
-            if (header->isSectionHidden(c))
-                continue;
-            QRect cell(header->sectionViewportPosition(c) + offset(), 0, header->sectionSize(c), height() - 1);
+        const auto drawCell = [&](int c, int x) {
+            QRect cell(x + offset(), 0, header->sectionSize(c), height() - 1);
+            painter.fillRect(cell, palette().window());
             painter.drawRect(cell);
             painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | m_grid->columnAlignment(c),
                              m_grid->footerText(c));
+        };
+        for (int c = 0; c < m_grid->columnCount(); ++c)
+            if (!header->isSectionHidden(c))
+                drawCell(c, header->sectionViewportPosition(c));
+        // The cells of locked columns stay under them.
+        for (bool left : {true, false}) {
+            int x = m_grid->columnLock()->viewportX(left);
+            for (int c : m_grid->columnLock()->fixedColumns(left)) {
+                drawCell(c, x);
+                x += header->sectionSize(c);
+            }
         }
     }
     void contextMenuEvent(QContextMenuEvent *event) override
@@ -155,7 +210,9 @@ DataGrid::DataGrid(QWidget *parent)
     box->addWidget(m_footerWidget);
 
     m_view->setObjectName(QStringLiteral("view"));
+    m_view->setHorizontalHeader(new ColumnFilterHeader(this, m_view));
     m_view->setModel(m_model);
+    m_groupModel = new GroupModel(m_model, this);
     m_view->setItemDelegate(new GridDelegate(m_model, m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -184,25 +241,226 @@ DataGrid::DataGrid(QWidget *parent)
     connect(header, &QHeaderView::sectionMoved, m_footerWidget, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footerWidget, qOverload<>(&QWidget::update));
     header->setSectionsClickable(true);
-    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-        // A click sorts by the column (the other way round when it already does);
-        // Shift+click adds it to the columns sorted by when multi-column sorting is on.
-        const bool add = m_multiSort && (QApplication::keyboardModifiers() & Qt::ShiftModifier);
-        std::optional<Qt::SortOrder> current = columnSortOrder(column);
-        sortByColumn(column, current == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, add);
-    });
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::clickCaption);
 
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                db::RecordSet *records = m_model->recordSet();
-                if (m_syncing || !records || !current.isValid() || current.row() == records->recNo())
-                    return;
-                QScopedValueRollback guard(m_syncing, true);
-                records->setRecNo(current.row());
-            });
+    connectSelection();
     // The record set tells about a new current row after the model has reset itself,
     // since the model connected first.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followRecordSet(); });
+    connect(m_groupModel, &QAbstractItemModel::modelReset, this, [this] {
+        followRecordSet();
+        refreshSummaries();
+    });
+    m_lock = new ColumnLock(this);
+}
+
+void DataGrid::clickCaption(int column)
+{
+    const bool add = m_multiSort && (QApplication::keyboardModifiers() & Qt::ShiftModifier);
+    std::optional<Qt::SortOrder> current = columnSortOrder(column);
+    sortByColumn(column, current == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, add);
+}
+
+void DataGrid::connectSelection()
+{
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                db::RecordSet *records = m_model->recordSet();
+                const int record = current.isValid() ? recordRowOf(current.row()) : -1;
+                if (m_syncing || !records || record < 0 || record == records->recNo())
+                    return;
+                QScopedValueRollback guard(m_syncing, true);
+                records->setRecNo(record);
+            });
+}
+
+GroupModel *DataGrid::groupModel() const
+{
+    return m_view->model() == m_groupModel ? m_groupModel : nullptr;
+}
+
+int DataGrid::viewRowOf(int recordRow) const
+{
+    return groupModel() ? m_groupModel->rowOfRecord(recordRow) : recordRow;
+}
+
+int DataGrid::recordRowOf(int viewRow) const
+{
+    return groupModel() ? m_groupModel->recordRow(viewRow) : viewRow;
+}
+
+// The view shows the record set model, or the group model while it filters or groups;
+// a grouped or filtered grid holds every row of its data set.
+void DataGrid::updateView()
+{
+    const bool grouped = m_groupPanel && !m_groupColumns.isEmpty();
+    const bool filtered = m_columnFilter && !m_valueFilters.isEmpty();
+    if (!grouped && !filtered) {
+        useModel(m_model);
+        return;
+    }
+    if (db::RecordSet *records = dataSource())
+        records->fetchAll();
+    QList<bool> descending;
+    for (int c : m_groupColumns)
+        descending.append(columnSortOrder(c) == Qt::DescendingOrder);
+    std::vector<GridColumn::Summary> kinds;
+    for (int c = 0; c < columnCount(); ++c)
+        kinds.push_back(groupSummary(c));
+    m_groupModel->setSummaries(std::move(kinds));
+    m_groupModel->setFootersVisible(m_footer);
+    m_groupModel->setValueFilters(filtered ? m_valueFilters : QMap<int, QString>());
+    m_groupModel->setGroupColumns(grouped ? m_groupColumns : QList<int>(), descending);
+    useModel(m_groupModel);
+    refreshSummaries();
+}
+
+void DataGrid::useModel(QAbstractItemModel *model)
+{
+    if (m_view->model() == model)
+        return;
+    // A new model resets the header: keep its order, widths and hidden columns.
+    QHeaderView *header = m_view->horizontalHeader();
+    const QByteArray state = header->saveState();
+    QItemSelectionModel *old = m_view->selectionModel();
+    m_view->setModel(model);
+    delete old;
+    header->restoreState(state);
+    connectSelection();
+    followRecordSet();
+    m_lock->update();
+    refreshSummaries();
+}
+
+void DataGrid::expandAllGroups()
+{
+    if (groupModel())
+        m_groupModel->expandAll();
+}
+
+void DataGrid::collapseAllGroups()
+{
+    if (groupModel())
+        m_groupModel->collapseAll();
+}
+
+bool DataGrid::toggleGroupRow(int viewRow)
+{
+    GroupModel *groups = groupModel();
+    if (!groups || groups->rowKind(viewRow) != GroupModel::RowKind::Group || viewRow >= groups->rowCount())
+        return false;
+    groups->setExpanded(viewRow, !groups->isExpanded(viewRow));
+    // The group row stays the current row.
+    QScopedValueRollback guard(m_syncing, true);
+    const QModelIndex target = groups->index(viewRow, std::max(firstVisibleColumn(), 0));
+    m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void DataGrid::setGroupSummary(int column, GridColumn::Summary kind)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_groupSummaries.resize(size_t(columnCount()), -1);
+    m_groupSummaries[size_t(column)] = int(kind);
+    updateView();
+}
+
+GridColumn::Summary DataGrid::groupSummary(int column) const
+{
+    if (column >= 0 && size_t(column) < m_groupSummaries.size() && m_groupSummaries[size_t(column)] >= 0)
+        return GridColumn::Summary(m_groupSummaries[size_t(column)]);
+    return footerSummary(column);
+}
+
+void DataGrid::showRowMenu(const QModelIndex &index, const QPoint &globalPos)
+{
+    GroupModel *groups = groupModel();
+    if (groups && index.isValid() && groups->rowKind(index.row()) == GroupModel::RowKind::Footer) {
+        if (auto *menu = qobject_cast<GridMenu *>(m_popupMenu.data())) {
+            menu->popupFooterFor(this, globalPos, index.column(), true);
+            return;
+        }
+    }
+    showContextMenu(globalPos, -1);
+}
+
+void DataGrid::setColumnFilterEnabled(bool on)
+{
+    m_columnFilter = on;
+    if (!on)
+        m_valueFilters.clear();
+    m_view->horizontalHeader()->viewport()->update();
+    updateView();
+}
+
+void DataGrid::setColumnValueFilter(int column, const QString &text)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    if (text.isEmpty())
+        m_valueFilters.remove(column);
+    else
+        m_valueFilters[column] = text;
+    m_view->horizontalHeader()->viewport()->update();
+    updateView();
+}
+
+void DataGrid::clearColumnValueFilters()
+{
+    m_valueFilters.clear();
+    m_view->horizontalHeader()->viewport()->update();
+    updateView();
+}
+
+QStringList DataGrid::columnValues(int column, int limit) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    if (db::RecordSet *records = dataSource())
+        records->fetchAll();
+    // The rows the other columns' filters let through.
+    GroupModel others(m_model);
+    QMap<int, QString> filters = m_valueFilters;
+    filters.remove(column);
+    others.setValueFilters(filters);
+    QSet<QString> seen;
+    QStringList values;
+    bool blank = false;
+    for (int record : others.shownRecords()) {
+        const QString text = others.cellText(record, column);
+        if (text.isEmpty())
+            blank = true;
+        else if (!seen.contains(text)) {
+            seen.insert(text);
+            values.append(text);
+        }
+    }
+    const bool numbers = m_model->cellAlignment(column) & Qt::AlignRight;
+    std::sort(values.begin(), values.end(), [numbers](const QString &a, const QString &b) {
+        if (numbers) {
+            bool okA = false, okB = false;
+            const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+            if (okA && okB && x != y)
+                return x < y;
+        }
+        return a < b;
+    });
+    if (values.size() > limit)
+        values = values.mid(0, limit);
+    if (blank)
+        values.prepend(GroupModel::blankText());
+    return values;
+}
+
+std::vector<int> DataGrid::shownRecords() const
+{
+    if (groupModel() && !m_groupModel->valueFilters().isEmpty())
+        return m_groupModel->shownRecords();
+    std::vector<int> rows(size_t(m_model->rowCount()));
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r] = int(r);
+    return rows;
 }
 
 DataGrid::~DataGrid()
@@ -271,6 +529,7 @@ void DataGrid::applySort()
     if (!keys.isEmpty())
         DataSetSort::apply(*records, DataSetSort::format(keys));
     updateGroupPanel();
+    updateView();
 }
 
 void DataGrid::setGroupPanelVisible(bool visible)
@@ -279,6 +538,7 @@ void DataGrid::setGroupPanelVisible(bool visible)
     if (!visible)
         m_groupColumns.clear();
     updateGroupPanel();
+    updateView();
 }
 
 void DataGrid::updateGroupPanel()
@@ -296,6 +556,7 @@ void DataGrid::setFooterVisible(bool visible)
     m_footer = visible;
     m_footerWidget->setVisible(visible);
     refreshSummaries();
+    updateView();
 }
 
 void DataGrid::setFooterSummary(int column, GridColumn::Summary kind)
@@ -305,6 +566,7 @@ void DataGrid::setFooterSummary(int column, GridColumn::Summary kind)
     m_summaries.resize(size_t(columnCount()), GridColumn::Summary::None);
     m_summaries[size_t(column)] = kind;
     refreshSummaries();
+    updateView();
 }
 
 GridColumn::Summary DataGrid::footerSummary(int column) const
@@ -320,6 +582,8 @@ QString DataGrid::footerText(int column) const
     if (!records)
         return {};
     const GridColumn::Summary kind = footerSummary(column);
+    if (groupModel() && !m_groupModel->valueFilters().isEmpty())  // the rows shown
+        return Summary::text(kind, Summary::compute(kind, *records, m_model->fieldIndex(column), shownRecords()));
     return Summary::text(kind, Summary::compute(kind, *records, m_model->fieldIndex(column)));
 }
 
@@ -339,7 +603,7 @@ void DataGrid::setDataSource(db::RecordSet *records)
                 followRecordSet();
         });
         connect(records, &db::RecordSet::reset, this, [this] {
-            if (m_loadAll)
+            if (m_loadAll || m_view->model() == m_groupModel)  // groups and filters need every row
                 m_model->recordSet()->fetchAll();
             followRecordSet();
             refreshSummaries();
@@ -365,6 +629,11 @@ db::RecordSet *DataGrid::dataSource() const
 
 void DataGrid::setColumns(std::vector<GridColumn> columns)
 {
+    // Column numbers change: groups, filters and group summaries start again.
+    m_groupColumns.clear();
+    m_valueFilters.clear();
+    m_groupSummaries.clear();
+    useModel(m_model);
     QHeaderView *header = m_view->horizontalHeader();
     m_widths.clear();
     for (const GridColumn &c : columns)
@@ -425,7 +694,8 @@ QList<int> DataGrid::selectedRows() const
     const QItemSelection selection = m_view->selectionModel()->selection();
     for (const QItemSelectionRange &range : selection)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.append(row);
+            if (const int record = recordRowOf(row); record >= 0)
+                rows.append(record);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -435,14 +705,17 @@ QList<int> DataGrid::selectedRows() const
 void DataGrid::followRecordSet()
 {
     db::RecordSet *records = m_model->recordSet();
-    int row = records ? records->recNo() : -1;
-    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0)
+    int record = records ? records->recNo() : -1;
+    if (record < 0 || record >= m_model->rowCount() || m_model->columnCount() == 0)
+        return;
+    const int row = viewRowOf(record);
+    if (row < 0)
         return;
     QModelIndex current = m_view->currentIndex();
     if (current.isValid() && current.row() == row)
         return;
     int column = current.isValid() ? current.column() : firstVisibleColumn();
-    QModelIndex target = m_model->index(row, std::max(column, 0));
+    QModelIndex target = m_view->model()->index(row, std::max(column, 0));
     QScopedValueRollback guard(m_syncing, true);
     m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(target);
@@ -587,6 +860,12 @@ GridLayout DataGrid::layout() const
     for (int c = 0; c < columnCount(); ++c)
         if (footerSummary(c) != GridColumn::Summary::None)
             layout.footerSummaries.emplace_back(columns()[size_t(c)].id(), int(footerSummary(c)));
+    for (int c = 0; c < columnCount() && size_t(c) < m_groupSummaries.size(); ++c)
+        if (m_groupSummaries[size_t(c)] >= 0)
+            layout.groupSummaries.emplace_back(columns()[size_t(c)].id(), m_groupSummaries[size_t(c)]);
+    layout.bands = m_lock->bands();
+    layout.fixedLeft = m_lock->fixedLeft();
+    layout.fixedRight = m_lock->fixedRight();
     layout.loadAll = m_loadAll;
     layout.columnFilter = m_columnFilter;
     layout.footer = m_footer;
@@ -601,6 +880,7 @@ void DataGrid::applyLayout(const GridLayout &layout)
     // Columns the layout names come first, in its order; the others keep their order
     // behind them. Names the grid does not know are passed over.
     QHeaderView *header = m_view->horizontalHeader();
+    m_lock->setBands({}, false, false);  // the layout's bands follow its column order
     std::vector<bool> placed(size_t(columnCount()), false);
     int position = 0;
     for (const GridLayout::Column &entry : layout.columns) {
@@ -626,8 +906,14 @@ void DataGrid::applyLayout(const GridLayout &layout)
     for (const auto &[id, kind] : layout.footerSummaries)
         if (int c = columnIndex(id); c >= 0)
             m_summaries[size_t(c)] = GridColumn::Summary(kind);
+    m_groupSummaries.assign(size_t(columnCount()), -1);
+    for (const auto &[id, kind] : layout.groupSummaries)
+        if (int c = columnIndex(id); c >= 0)
+            m_groupSummaries[size_t(c)] = kind;
     setLoadAllRecords(layout.loadAll);
     m_columnFilter = layout.columnFilter;
+    m_valueFilters.clear();
+    m_lock->setBands(layout.bands, layout.fixedLeft, layout.fixedRight);
     setFooterVisible(layout.footer);
     if (!m_groupColumns.isEmpty())
         applySort();

@@ -5,16 +5,20 @@
 #include "platform/RecordSet.h"
 
 #include <QList>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <vector>
 
+class QAbstractItemModel;
 class QLabel;
 class QTableView;
 class RecordSetModel;
 class ColumnChooser;
+class ColumnLock;
+class GroupModel;
 
 // The data grid of every list in the program: a table view over a record set, with the
 // columns a window declares (see GridColumn). Rows are never copied: the view reads the
@@ -54,7 +58,7 @@ public:
     // Rows.
     int currentRow() const;  // the record set's current row; -1 when none
     void setCurrentRow(int row);
-    QList<int> selectedRows() const;  // ascending
+    QList<int> selectedRows() const;  // ascending; records only, by their record set rows
 
     // Columns as shown; column numbers are those of columns(), whatever the display order.
     void setColumnVisible(int column, bool visible);
@@ -79,7 +83,7 @@ public:
     bool incrementalSearch() const { return m_incrementalSearch; }
     void setGroupPanelVisible(bool visible);
     bool isGroupPanelVisible() const { return m_groupPanel; }
-    void setColumnFilterEnabled(bool on) { m_columnFilter = on; }
+    void setColumnFilterEnabled(bool on);
     bool isColumnFilterEnabled() const { return m_columnFilter; }
     void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footer; }
@@ -95,10 +99,43 @@ public:
     void sortByColumn(int column, Qt::SortOrder order, bool add = false);
     // The sort order of a column; nullopt when it does not take part.
     std::optional<Qt::SortOrder> columnSortOrder(int column) const;
-    // Grouping: the group columns in order, shown in the group panel.
+    // Grouping: the group columns in order, shown in the group panel. While the group
+    // panel shows group columns the view shows group rows (GroupModel) that open and
+    // close, with group footers when the footer is shown.
     void groupByColumn(int column);
     const QList<int> &groupColumns() const { return m_groupColumns; }
     bool canGroupBy(int column) const;
+    void expandAllGroups();
+    void collapseAllGroups();
+    // The summary of a column in the group footers: set apart, else the footer's.
+    void setGroupSummary(int column, GridColumn::Summary kind);
+    GridColumn::Summary groupSummary(int column) const;
+    // The rows the view shows when it filters or groups them; null otherwise (the view
+    // shows the record set's rows one to one).
+    GroupModel *groupModel() const;
+    // Opens or closes the group of a row of the view; false when it is not a group row.
+    bool toggleGroupRow(int viewRow);
+    // The context menu of a cell of the view: on a group footer the footer menu of that
+    // group summary, elsewhere the grid's menu.
+    void showRowMenu(const QModelIndex &index, const QPoint &globalPos);
+    // A click on a column caption: sorts by it, the other way round when it already
+    // does; Shift+click adds it when multi-column sorting is on.
+    void clickCaption(int column);
+
+    // The per-column value filter (while the column filter is on): a column's cells must
+    // show the text (GroupModel::blankText() for empty ones); an empty text clears it.
+    void setColumnValueFilter(int column, const QString &text);
+    QString columnValueFilter(int column) const { return m_valueFilters.value(column); }
+    void clearColumnValueFilters();
+    // The texts a column's value list offers: its cells' texts in the rows the other
+    // columns' filters let through, sorted, the blank text first when there are empty cells.
+    QStringList columnValues(int column, int limit = 1000) const;
+    // The records the grid shows, in the record set's order: all of them unless filtered.
+    std::vector<int> shownRecords() const;
+    bool isValueFiltered() const { return m_columnFilter && !m_valueFilters.isEmpty(); }
+
+    // Column locking (ColumnLock.h): 左边列锁定, 右边列锁定, 左右边列锁定.
+    ColumnLock *columnLock() const { return m_lock; }
 
     // Footer summaries of the columns, shown in the footer under the rows.
     void setFooterSummary(int column, GridColumn::Summary kind);
@@ -144,6 +181,11 @@ signals:
     void columnVisibilityChanged(int column, bool visible);
 
 private:
+    void updateView();
+    void useModel(QAbstractItemModel *model);
+    void connectSelection();
+    int viewRowOf(int recordRow) const;
+    int recordRowOf(int viewRow) const;
     void followRecordSet();
     int firstVisibleColumn() const;
     void applySort();
@@ -152,6 +194,10 @@ private:
     QList<std::pair<int, Qt::SortOrder>> m_sortColumns;
     QList<int> m_groupColumns;
     std::vector<GridColumn::Summary> m_summaries;
+    std::vector<int> m_groupSummaries;  // per column, -1: the footer's
+    QMap<int, QString> m_valueFilters;
+    GroupModel *m_groupModel = nullptr;
+    ColumnLock *m_lock = nullptr;
     QWidget *m_footerWidget = nullptr;
     QLabel *m_groupPanelWidget = nullptr;
 

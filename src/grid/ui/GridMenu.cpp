@@ -2,6 +2,7 @@
 
 #include "core/Program.h"
 #include "grid/LayoutFiles.h"
+#include "grid/ui/ColumnLock.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/EditActions.h"
 #include "grid/DataSetSort.h"
@@ -9,6 +10,7 @@
 #include "grid/ui/GridOutput.h"
 #include "grid/ui/ExportDialog.h"
 #include "grid/Summary.h"
+#include "platform/Error.h"
 #include "platform/UiServices.h"
 #include "grid/ui/PopupComponent.h"
 
@@ -144,6 +146,33 @@ GridMenu::GridMenu(QWidget *parent) : QMenu(parent)
     setHandler(ExportText, [](DataGrid *grid) { GridOutput::saveGrid(grid, tableexport::Format::Text); });
     setHandler(ExportOther, exportOther);
     setHandler(GroupPanel, [](DataGrid *grid) { grid->setGroupPanelVisible(!grid->isGroupPanelVisible()); });
+    setHandler(ExpandCollapseGroups, [this](DataGrid *grid) {
+        if (action(ExpandCollapseGroups)->text() == kExpandAll)
+            grid->expandAllGroups();
+        else
+            grid->collapseAllGroups();
+    });
+    setHandler(ColumnFilter, [](DataGrid *grid) {
+        auto wait = ui().openWaitWindow(WaitKind::Delay);
+        wait->setText(0, QStringLiteral("正在载入数据,请稍候..."));
+        wait->repaint();
+        grid->setLoadAllRecords(true);
+        grid->setColumnFilterEnabled(!grid->isColumnFilterEnabled());
+        grid->update();
+    });
+    const auto lockCommand = [](void (ColumnLock::*lock)()) {
+        return [lock](DataGrid *grid) {
+            try {
+                (grid->columnLock()->*lock)();
+            } catch (const std::exception &e) {
+                const auto *error = dynamic_cast<const Error *>(&e);
+                showMessage(QStringLiteral("设置出错!\r") + (error ? error->text() : QString::fromLocal8Bit(e.what())));
+            }
+        };
+    };
+    setHandler(LockLeft, lockCommand(&ColumnLock::lockLeft));
+    setHandler(LockRight, lockCommand(&ColumnLock::lockRight));
+    setHandler(LockBoth, lockCommand(&ColumnLock::lockBoth));
     setHandler(MultiColumnSort, [](DataGrid *grid) { grid->setMultiColumnSort(!grid->multiColumnSort()); });
     setHandler(FooterSummary, [](DataGrid *grid) { grid->setFooterVisible(!grid->isFooterVisible()); });
     setHandler(LoadAllRecords, [](DataGrid *grid) {
@@ -328,16 +357,16 @@ QMenu *GridMenu::buildHeaderMenu(DataGrid *grid, int column)
     return menu;
 }
 
-void GridMenu::popupFooterFor(DataGrid *grid, const QPoint &globalPos, int column)
+void GridMenu::popupFooterFor(DataGrid *grid, const QPoint &globalPos, int column, bool group)
 {
     m_grid = grid;
-    QMenu *menu = buildFooterMenu(grid, column);
+    QMenu *menu = buildFooterMenu(grid, column, group);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_footerMenu = menu;
     menu->popup(globalPos);
 }
 
-QMenu *GridMenu::buildFooterMenu(DataGrid *grid, int column)
+QMenu *GridMenu::buildFooterMenu(DataGrid *grid, int column, bool groupSummary)
 {
     using S = GridColumn::Summary;
     auto *menu = new QMenu(grid);
@@ -353,12 +382,16 @@ QMenu *GridMenu::buildFooterMenu(DataGrid *grid, int column)
     for (const auto &[caption, summary] : items) {
         QAction *a = menu->addAction(QString::fromUtf8(caption));
         a->setCheckable(true);
-        a->setChecked(grid->footerSummary(column) == summary);
+        a->setChecked((groupSummary ? grid->groupSummary(column) : grid->footerSummary(column)) == summary);
         a->setEnabled(Summary::allowed(summary, kind));
         group->addAction(a);
         const S chosen = summary;
-        connect(a, &QAction::triggered, menu, [target, column, chosen] {
-            if (target)
+        connect(a, &QAction::triggered, menu, [target, column, chosen, groupSummary] {
+            if (!target)
+                return;
+            if (groupSummary)
+                target->setGroupSummary(column, chosen);
+            else
                 target->setFooterSummary(column, chosen);
         });
     }

@@ -13,8 +13,8 @@ class DataGrid;
 // every prepared grid; each command acts on the grid the menu was opened on. A right
 // click on a column caption shows the header menu of that column instead.
 //
-// The edit commands, 显示记录指示器, 设置自动检索功能 and 恢复默认设置 are built in. The
-// other commands are present and stay disabled until a handler is set for them.
+// Every command is built in; a handler set for a command replaces it, and an empty
+// handler disables it.
 class GridMenu : public QMenu {
     Q_OBJECT
 public:
@@ -59,8 +59,9 @@ public:
     // The header menu of one column, built anew each time.
     QMenu *buildHeaderMenu(DataGrid *grid, int column);
     // The footer menu of a column's footer summary (无, 累计值, 最小值, 最大值, 计数值, 平均值).
-    void popupFooterFor(DataGrid *grid, const QPoint &globalPos, int column);
-    QMenu *buildFooterMenu(DataGrid *grid, int column);
+    // group: the summary of the column in the group footers instead.
+    void popupFooterFor(DataGrid *grid, const QPoint &globalPos, int column, bool group = false);
+    QMenu *buildFooterMenu(DataGrid *grid, int column, bool group = false);
     QMenu *footerMenu() const { return m_footerMenu; }
     // The last header menu shown, while it is open.
     QMenu *headerMenu() const { return m_headerMenu; }

@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -18,6 +19,8 @@ namespace GridOutput {
 
 GridSource::GridSource(const DataGrid *grid) : m_grid(grid)
 {
+    if (grid->isValueFiltered())
+        m_rows = grid->shownRecords();
     std::vector<int> order;
     for (int c = 0; c < grid->columnCount(); ++c)
         if (grid->isColumnVisible(c))
@@ -38,6 +41,8 @@ GridSource::GridSource(const DataGrid *grid) : m_grid(grid)
 int GridSource::rowCount()
 {
     db::RecordSet *records = m_grid->dataSource();
+    if (m_rows)
+        return records ? int(m_rows->size()) : 0;
     return records ? records->recordCount() : 0;
 }
 
@@ -45,6 +50,8 @@ int GridSource::rowCount()
 QVariant GridSource::value(int row, int column)
 {
     int field = m_fields[size_t(column)];
+    if (m_rows)
+        row = (*m_rows)[size_t(row)];
     QVariant value = field >= 0 ? m_grid->dataSource()->value(row, field) : QVariant();
     if (m_masked[size_t(column)] && !value.isNull())
         return QString(value.toString().size(), QLatin1Char('*'));
@@ -183,7 +190,7 @@ int printGrid(tableexport::Source &source, const QString &title, QPrinter &print
     return pages;
 }
 
-void previewGrid(DataGrid *grid)
+int previewGrid(DataGrid *grid)
 {
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);
@@ -192,13 +199,20 @@ void previewGrid(DataGrid *grid)
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QPointer<DataGrid> target = grid;
     const QString title = grid->window()->windowTitle();
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [target, title](QPrinter *p) {
-        if (!target)
+    int pages = 0;
+    bool cancelled = false;
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *p) {
+        if (!target || cancelled)
             return;
         GridSource source(target);
-        printGrid(source, title, *p, progressWindow(target->window(), QStringLiteral("正在准备打印,请稍候...")));
+        pages = printGrid(source, title, *p, progressWindow(&preview, QStringLiteral("正在准备打印,请稍候...")));
+        if (pages == 0) {
+            cancelled = true;
+            QTimer::singleShot(0, &preview, &QDialog::reject);
+        }
     });
     preview.exec();
+    return cancelled ? 0 : pages;
 }
 
 }  // namespace GridOutput

@@ -3,6 +3,8 @@
 #include "platform/TableExport.h"
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 class DataGrid;
 class QPrinter;
@@ -26,6 +28,7 @@ private:
     std::vector<tableexport::Column> m_columns;
     std::vector<int> m_fields;  // record set field per exported column, -1 when none
     std::vector<bool> m_masked;
+    std::optional<std::vector<int>> m_rows;  // the records shown, when the grid filters them
 };
 
 // A progress window with a cancel button for long exports and prints; shown only when
@@ -42,6 +45,8 @@ void setUpPrinter(QPrinter &printer);
 int printGrid(tableexport::Source &source, const QString &title, QPrinter &printer,
               const tableexport::Progress &progress = {});
 // 数据打印: the modal print preview ("打印预览"), printable from there (also to PDF).
-void previewGrid(DataGrid *grid);
+// A long grid shows a progress window while its pages are laid out; cancelling it
+// closes the preview. Returns the number of pages shown, 0 when cancelled.
+int previewGrid(DataGrid *grid);
 
 }  // namespace GridOutput

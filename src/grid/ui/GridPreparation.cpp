@@ -2,6 +2,8 @@
 
 #include "core/Program.h"
 #include "grid/LayoutFiles.h"
+#include "grid/Report.h"
+#include "grid/ReportTemplates.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/PrintMenu.h"
@@ -79,6 +81,28 @@ void prepareGrid(DataGrid *grid, const QString &window, const QString &folder)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, grid, &DataGrid::storeLayout, Qt::UniqueConnection);
 }
 
+// A report is prepared with its window: its template file is looked up in ReportPath.ini.
+void prepareReports(QWidget *window, const QString &name)
+{
+    const QString pathFile = Program::instance().reportPathFile;
+    for (Report *report : window->findChildren<Report *>()) {
+        if (typeid(*report) != typeid(Report) || report->tag() != 0)
+            continue;
+        const QObject *owner = report->parent();
+        while (owner && owner != window && !(owner->isWidgetType() && static_cast<const QWidget *>(owner)->isWindow()))
+            owner = owner->parent();
+        if (owner != window)
+            continue;
+        try {
+            report->setTemplateFile(pathFile.isEmpty()
+                                        ? QString()
+                                        : ReportTemplates::lookup(pathFile, ReportTemplates::key(name, report->objectName())));
+        } catch (const std::exception &e) {
+            qWarning("report template not looked up: %s", e.what());
+        }
+    }
+}
+
 }  // namespace
 
 void installGridPreparation()
@@ -119,5 +143,6 @@ void prepareGrids(QWidget *window)
             closing = new StoreOnClose(window);
         closing->add(grid);
     }
+    prepareReports(window, name);
     PrintMenu::attach(window);
 }

@@ -2,9 +2,8 @@
 
 #include <QLocale>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 namespace {
 
@@ -118,16 +117,4 @@ int SysLogReport::print(QPagedPaintDevice &device, const QDateTime &printedAt) c
                          QStringLiteral("【澜拓软件】"));
     }
     return pages;
-}
-
-void SysLogReport::preview(QWidget *parent) const
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("库存清单"));
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("ppReport1Preview"));
-    dialog.setWindowTitle(QStringLiteral("系统日志"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [this](QPrinter *p) { print(*p, QDateTime::currentDateTime()); });
-    dialog.exec();
 }

@@ -6,7 +6,6 @@
 #include <QDateTime>
 
 class QPagedPaintDevice;
-class QWidget;
 
 // The system log's report (ppReport1) in its built-in layout: 210 x 278 mm paper with
 // 6.35 mm margins, the title and column titles on every page, one line per record, and
@@ -18,8 +17,6 @@ public:
     // Draws every page on device (a printer or a PDF writer) and sets its paper first.
     // printedAt is the time shown in the footer. Returns the number of pages.
     int print(QPagedPaintDevice &device, const QDateTime &printedAt) const;
-    // The report preview, from which the operator prints or saves a PDF.
-    void preview(QWidget *parent) const;
 
     static constexpr const char *TemplateKey = "W_SYSLOG_MANAGE.PPREPORT1";
 

@@ -36,7 +36,7 @@ Tw_AccountSecurity::Tw_AccountSecurity(QWidget *parent) : QWidget(parent)
     entry("dxBarButton_UserSecurity", QStringLiteral("帐套操作员权限管理"), &Tw_AccountSecurity::openRights);
     menu->addSeparator();
     entry("dxBarButton_SysLog", QStringLiteral("帐套操作日志"), &Tw_AccountSecurity::openLog);
-    m_rights = bar->addAction(QStringLiteral("帐套权限"));
+    m_rights = bar->addAction(securityIcon(QStringLiteral("dxBarLargeButton_Security")), QStringLiteral("帐套权限"));
     m_rights->setObjectName(QStringLiteral("dxBarLargeButton_Security"));
     m_rights->setMenu(menu);
     if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(m_rights)))

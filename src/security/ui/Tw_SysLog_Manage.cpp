@@ -1,6 +1,8 @@
 #include "security/ui/Tw_SysLog_Manage.h"
 
+#include "grid/Report.h"
 #include "grid/ui/DataGrid.h"
+#include "grid/ui/ReportPreview.h"
 #include "security/ui/SecurityToolBar.h"
 #include "security/ui/SysLogReport.h"
 #include "shell/ui/ConsoleApplication.h"
@@ -66,6 +68,10 @@ Tw_SysLog_Manage::Tw_SysLog_Manage(db::Connection &connection, QWidget *parent)
     });
     m_grid->setDataSource(&m_log.list());
 
+    m_report = new Report(this);
+    m_report->setObjectName(QStringLiteral("ppReport1"));
+    m_report->setDataSource(&m_log.list());
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -94,7 +100,18 @@ void Tw_SysLog_Manage::removeSelected()
     });
 }
 
+Report *Tw_SysLog_Manage::report()
+{
+    const QDate first = m_first->date(), last = m_last->date();
+    m_report->setParameter(QStringLiteral("first"), QLocale().toString(first, QLocale::LongFormat));
+    m_report->setParameter(QStringLiteral("last"), QLocale().toString(last, QLocale::LongFormat));
+    m_report->setBuiltIn([this, first, last](QPagedPaintDevice &device, const QDateTime &printedAt) {
+        return SysLogReport(m_log.list(), first, last).print(device, printedAt);
+    });
+    return m_report;
+}
+
 void Tw_SysLog_Manage::print()
 {
-    SysLogReport(m_log.list(), m_first->date(), m_last->date()).preview(this);
+    previewReport(*report(), this, QStringLiteral("系统日志"), QStringLiteral("库存清单"));
 }

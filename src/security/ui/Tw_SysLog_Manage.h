@@ -6,6 +6,7 @@
 
 class DataGrid;
 class QDateEdit;
+class Report;
 
 // 系统日志: the connected account's log for a range of days, with delete and the report.
 class Tw_SysLog_Manage : public QDialog {
@@ -15,6 +16,8 @@ public:
 
     security::SystemLog &log() { return m_log; }
     DataGrid *grid() const { return m_grid; }
+    // ppReport1 over the list, with the dates of the pickers.
+    Report *report();
 
 private:
     void query();
@@ -25,4 +28,5 @@ private:
     DataGrid *m_grid;
     QDateEdit *m_first;
     QDateEdit *m_last;
+    Report *m_report;
 };
