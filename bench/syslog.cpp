@@ -1,7 +1,7 @@
 // Speed of the system log window's commands on an account whose syslog holds a million
 // rows, beside each engine's own work in the same run:
-//   query of a 200 000-row range (the window's list)  vs  the engine's first 100 rows
-//                                                          and its whole result read
+//   query of a 200 000-row range (the window's list,   vs  the engine's first 100 rows
+//   which reads the rows of the first screen)              and its whole result read
 //   delete of 10 000 selected records                 vs  DELETE ... WHERE id IN (...)
 // on a SQLCipher account file and on a PostgreSQL account database (CONSOLE_TEST_PG_*,
 // as scripts/pg-start writes them; without them only the file is measured).
@@ -12,7 +12,7 @@
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
 #include "platform/ConnectionString.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 #include "platform/UiServices.h"
 #include "security/SystemLog.h"
 
@@ -68,7 +68,10 @@ void measure(const char *engine, db::Connection &c, int rows)
     t.restart();
     log.query(first, last);
     const double window = seconds(t);
+    const int firstRead = log.list().fetchedCount();
+    t.restart();
     const int listed = log.list().recordCount();
+    const double windowAll = window + seconds(t);
 
     db::Params p;
     p.set(QStringLiteral("a"), QDateTime(first, QTime(0, 0)));
@@ -98,16 +101,9 @@ void measure(const char *engine, db::Connection &c, int rows)
         }
     }
     std::printf("%s: joined query read by cursor %.3f s\n", engine, seconds(t));
-    t.restart();
-    {
-        db::DataSet plain(&c);
-        plain.setCommandText(QStringLiteral("select id, user_name, s_datetime, s_note") + where);
-        plain.params() = p;
-        plain.open();
-    }
-    std::printf("%s: plain query read into a data set %.3f s\n", engine, seconds(t));
-    std::printf("%s: query of %d rows: window list %.3f s; engine first 100 rows %.3f s, whole result %.3f s (%d rows)\n",
-                engine, listed, window, engineFirst, engineAll, engineRows);
+    std::printf("%s: query of %d rows: window list first screen %.3f s (%d rows read), all rows %.3f s; "
+                "engine first 100 rows %.3f s, whole result %.3f s (%d rows)\n",
+                engine, listed, window, firstRead, windowAll, engineFirst, engineAll, engineRows);
 
     // Delete 10 000 records: every 10th of the list, as if selected.
     QList<int> selected;

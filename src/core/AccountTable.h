@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Settings.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QString>
 #include <QStringList>

@@ -14,7 +14,7 @@ bool requeryAfterDelete(db::DataSet &dataSet)
 {
     if (!dataSet.isOpen())
         return false;
-    if (dataSet.recordCount() <= 1) {
+    if (!dataSet.hasRow(1)) {  // one row at most (reads no further than needed)
         dataSet.requery();
         return false;
     }
@@ -26,11 +26,11 @@ bool requeryAfterDelete(db::DataSet &dataSet)
         position = dataSet.recNo();
     }
     dataSet.requery();
-    if (dataSet.recordCount() == 1) {
+    if (!dataSet.hasRow(1)) {
         dataSet.first();
         return false;
     }
-    if (position >= 0 && position < dataSet.recordCount()) {
+    if (position >= 0 && dataSet.hasRow(position)) {
         dataSet.setRecNo(position);
         return true;
     }

@@ -72,6 +72,16 @@ int compareValues(const QVariant &a, const QVariant &b)
 void apply(db::RecordSet &records, const QString &sortString)
 {
     records.setProperty(kSortProperty, sortString);
+    // A query not read to its end is ordered by the engine, which does not need to read
+    // every row first; the rows held are ordered here.
+    if (auto *dataSet = qobject_cast<db::DataSet *>(&records); dataSet && dataSet->canFetchMore()) {
+        std::vector<std::pair<QString, bool>> keys;
+        for (const Key &key : parse(sortString))
+            if (records.fieldIndex(key.field) >= 0)
+                keys.emplace_back(key.field, key.descending);
+        if (dataSet->orderOnEngine(keys))
+            return;
+    }
     std::vector<std::pair<int, bool>> columns;
     for (const Key &key : parse(sortString))
         if (int c = records.fieldIndex(key.field); c >= 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +25,8 @@ QString sortString(const db::RecordSet &records);
 // Orders the rows the record set holds by the sort string, without reading them again
 // (the current row stays on its record). Names the record set does not have are passed
 // over. The empty string keeps the present order and forgets the sort string.
+// A data set that has not read all its rows yet is re-read in that order from the engine
+// where it can be (DataSet::orderOnEngine; the first row is then current).
 void apply(db::RecordSet &records, const QString &sortString);
 
 // Orders rows as the sort string does: numbers numerically, dates chronologically, texts

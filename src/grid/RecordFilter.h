@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QString>
 #include <vector>

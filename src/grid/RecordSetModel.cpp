@@ -22,7 +22,9 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
     connect(records, &db::RecordSet::reset, this, [this] {
         resolveFields();
         m_indicatorRow = m_records->recNo();
+        m_notifying = true;
         endResetModel();
+        m_notifying = false;
     });
     connect(records, &QObject::destroyed, this, [this] {
         beginResetModel();
@@ -37,6 +39,14 @@ void RecordSetModel::setRecordSet(db::RecordSet *records)
     connect(records, &db::RecordSet::rowInserted, this, [this] { endInsertRows(); });
     connect(records, &db::RecordSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(records, &db::RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(records, &db::RecordSet::rowsAboutToBeFetched, this, [this](int first, int last) {
+        m_notifying = true;
+        beginInsertRows({}, first, last);
+    });
+    connect(records, &db::RecordSet::rowsFetched, this, [this] {
+        endInsertRows();
+        m_notifying = false;
+    });
     connect(records, &db::RecordSet::currentChanged, this, [this](int row) {
         // The vertical header is the record indicator: it marks the current row.
         int old = m_indicatorRow;
@@ -114,7 +124,31 @@ int RecordSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_records || !m_records->isOpen())
         return 0;
-    return m_records->recordCount();
+    return m_records->fetchedCount();
+}
+
+bool RecordSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_records && m_records->isOpen() && m_records->canFetchMore();
+}
+
+void RecordSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    if (m_notifying) {
+        // asked while telling about a change (a view whose scroll bar is at its end asks
+        // again when told about rows just read): after that, not inside it
+        if (!m_fetchQueued) {
+            m_fetchQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_fetchQueued = false;
+                fetchMore({});
+            }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_records->fetchMore(db::DataSet::chunkSize);
 }
 
 int RecordSetModel::columnCount(const QModelIndex &parent) const

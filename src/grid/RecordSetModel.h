@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/GridColumn.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -10,6 +10,8 @@
 // The rows of a record set as a table of the given columns. Nothing is copied: every
 // cell is read from the record set when a view asks for it, and edits are written back
 // to the record set (in memory only). The model follows the record set's signals.
+// Its rows are those the record set has read so far; a view reads more through
+// canFetchMore()/fetchMore() as it scrolls to the end.
 class RecordSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,6 +38,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -61,4 +65,6 @@ private:
     std::vector<bool> m_numeric;
     bool m_editable = false;
     int m_indicatorRow = -1;
+    bool m_notifying = false;  // while telling about new rows or a reset
+    bool m_fetchQueued = false;
 };

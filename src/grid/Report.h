@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/ReportTemplate.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QDateTime>
 #include <QMap>

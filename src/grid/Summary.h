@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/GridColumn.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QString>
 #include <QVariant>

@@ -252,6 +252,10 @@ struct Shared {
     PGconn *conn = nullptr;
     PgCursor *stream = nullptr;  // a query whose rows are still arriving
     bool lastKnownInTransaction = false;
+    // A transaction begun only to declare cursors read in batches (pgQueryInBatches); it
+    // is committed before any other statement runs, and is no transaction of the caller.
+    bool readerTransaction = false;
+    int batchCursors = 0;
     ~Shared() { PQfinish(conn); }
 };
 
@@ -424,7 +428,21 @@ public:
     {
         if (m_shared->stream)
             m_shared->stream->drain();
+        endReaderTransaction();
     }
+
+    // Commits the transaction of the cursors read in batches: the server keeps their
+    // remaining rows (WITH HOLD), the connection is the caller's again.
+    void endReaderTransaction()
+    {
+        if (!m_shared->readerTransaction)
+            return;
+        m_shared->readerTransaction = false;
+        Result r(PQexec(conn(), "COMMIT"));
+        noteTransaction();
+    }
+
+    std::unique_ptr<Cursor> queryInBatches(const QString &sql, const Params &params, int batch);
 
     void noteTransaction()
     {
@@ -462,6 +480,8 @@ public:
     void rollback() override { exec(QStringLiteral("ROLLBACK")); }
     bool inTransaction() const override
     {
+        if (m_shared->readerTransaction)
+            return false;
         const PGTransactionStatusType tx = PQtransactionStatus(conn());
         if (tx == PQTRANS_ACTIVE)
             return m_shared->lastKnownInTransaction;
@@ -884,6 +904,128 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString &sql)
     return std::make_unique<PgStatement>(*this, std::move(p));
 }
 
+// A cursor on the server (DECLARE ... WITH HOLD), read FETCH by FETCH. Declared outside
+// a transaction, it lives in a reader transaction of its own until another statement
+// runs on the connection; that commit leaves its remaining rows on the server.
+class PgBatchCursor final : public Cursor {
+public:
+    PgBatchCursor(PgConnection &engine, QByteArray name, std::vector<Field> fields, int batch)
+        : m_engine(&engine), m_shared(engine.shared()), m_name(std::move(name)), m_fields(std::move(fields)),
+          m_batch(std::max(batch, 1))
+    {
+        ++engine.shared().lock()->batchCursors;
+    }
+    ~PgBatchCursor() override
+    {
+        auto shared = m_shared.lock();
+        if (!shared)
+            return;
+        --shared->batchCursors;
+        if (m_open)
+            closeOnServer(*shared);
+    }
+
+    const std::vector<Field> &fields() const override { return m_fields; }
+
+    bool next() override
+    {
+        if (m_result && m_row + 1 < PQntuples(m_result.get())) {
+            ++m_row;
+            return true;
+        }
+        m_result.reset();
+        m_row = -1;
+        if (!m_open)
+            return false;
+        auto shared = m_shared.lock();
+        if (!shared)
+            throw Error(QStringLiteral("数据库连接已关闭。"));
+        if (shared->stream)
+            shared->stream->drain();
+        const QByteArray sql = "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + m_name;
+        Result r(PQexec(shared->conn, sql.constData()));
+        m_engine->noteTransaction();
+        if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+            const QString text = trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(shared->conn));
+            m_open = false;
+            if (shared->readerTransaction) {  // aborted: none of its cursors can go on
+                shared->readerTransaction = false;
+                Result end(PQexec(shared->conn, "ROLLBACK"));
+                m_engine->noteTransaction();
+            }
+            throw Error(text);
+        }
+        if (PQntuples(r.get()) < m_batch)
+            closeOnServer(*shared);
+        if (PQntuples(r.get()) == 0)
+            return false;
+        m_result = std::move(r);
+        m_row = 0;
+        return true;
+    }
+
+    QVariant value(int column) const override
+    {
+        if (!m_result || m_row < 0 || column < 0 || column >= int(m_fields.size()))
+            return {};
+        return readValue(m_result.get(), m_row, column, m_fields[size_t(column)].kind);
+    }
+
+private:
+    void closeOnServer(Shared &shared)
+    {
+        m_open = false;
+        if (shared.stream)
+            shared.stream->drain();
+        if (PQtransactionStatus(shared.conn) == PQTRANS_INERROR)
+            return;  // the caller's failed transaction; its rollback closes the cursor
+        Result r(PQexec(shared.conn, ("CLOSE " + m_name).constData()));
+        if (shared.readerTransaction && shared.batchCursors == 0) {
+            shared.readerTransaction = false;
+            Result end(PQexec(shared.conn, "COMMIT"));
+        }
+        m_engine->noteTransaction();
+    }
+
+    PgConnection *m_engine;  // valid while m_shared is
+    std::weak_ptr<Shared> m_shared;
+    QByteArray m_name;
+    std::vector<Field> m_fields;
+    int m_batch;
+    Result m_result;
+    int m_row = -1;
+    bool m_open = true;
+};
+
+std::unique_ptr<Cursor> PgConnection::queryInBatches(const QString &sql, const Params &params, int batch)
+{
+    auto p = lookup(sql);
+    if (!isRowStatement(p->sql) || inTransaction()) {
+        // Inside the caller's transaction a held cursor would vanish with its rollback:
+        // read as every query does.
+        return query(sql, params);
+    }
+    ensurePrepared(*p);  // the parameter types and the fields; settles the connection
+    Bound b;
+    fill(b, *p, valuesFor(*p, params));
+    const QByteArray name = "console_rows_" + QByteArray::number(++m_counter);
+    if (!m_shared->readerTransaction) {
+        check(PQexec(conn(), "BEGIN"));
+        m_shared->readerTransaction = true;
+    }
+    const QByteArray declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + p->text.toUtf8();
+    Result r(PQexecParams(conn(), declare.constData(), int(b.values.size()), p->paramTypes.data(),
+                          b.values.data(), b.lengths.data(), b.formats.data(), 0));
+    if (!r || !ok(r.get())) {
+        const QString text = trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn()));
+        m_shared->readerTransaction = false;
+        Result end(PQexec(conn(), "ROLLBACK"));
+        noteTransaction();
+        throw Error(text);
+    }
+    return std::make_unique<PgBatchCursor>(*this, name, p->fields, batch);
+}
+
 PgConnection &pgOf(Connection &connection)
 {
     auto *engine = dynamic_cast<PgConnection *>(connection.engineConnection());
@@ -1185,6 +1327,12 @@ QString pgEncryptPassword(Connection &connection, const QString &login, const QS
     const QString result = QString::fromUtf8(hashed);
     PQfreemem(hashed);
     return result;
+}
+
+std::unique_ptr<Cursor> pgQueryInBatches(Connection &connection, const QString &sql, const Params &params,
+                                         int batch)
+{
+    return pgOf(connection).queryInBatches(sql, params, batch);
 }
 
 }  // namespace db

@@ -38,6 +38,16 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A query read in batches of batch rows from a cursor on the server, for a reader that
+// takes its rows a little at a time over a long while: statements run on the connection
+// in between do not read its rest into memory first. Outside a transaction the cursor is
+// declared WITH HOLD in a transaction of its own, which the next other statement on the
+// connection commits (the server then computes and keeps the remaining rows; until then
+// the tables read hold the lock every reader holds). Inside the caller's transaction
+// (whose rollback would drop such a cursor) it is a plain query(). PostgreSQL only.
+std::unique_ptr<Cursor> pgQueryInBatches(Connection &connection, const QString &sql, const Params &params,
+                                         int batch);
+
 // The password of a login as the server stores it (SCRAM or MD5, as the server's
 // password_encryption says), computed here, so that the clear password never reaches
 // the server or its log. PostgreSQL only.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "operators/UserEditValues.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 namespace security {
 

@@ -1,6 +1,6 @@
 #include "core/DataSetUtils.h"
 #include "platform/ConnectionString.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // mouse and keyboard as a user drives a grid.
 
 #include "grid/GridColumn.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "platform/ConnectionString.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 #include "platform/Error.h"
 #include "platform/Gbk.h"
 #include "support/TestEnv.h"

@@ -299,8 +299,8 @@ void DataGrid::updateView()
         useModel(m_model);
         return;
     }
-    while (m_model->canFetchMore({}))
-        m_model->fetchMore({});
+    if (db::RecordSet *records = dataSource())
+        records->fetchAll();
     QList<bool> descending;
     for (int c : m_groupColumns)
         descending.append(columnSortOrder(c) == Qt::DescendingOrder);
@@ -417,8 +417,8 @@ QStringList DataGrid::columnValues(int column, int limit) const
 {
     if (column < 0 || column >= columnCount())
         return {};
-    while (m_model->canFetchMore({}))
-        m_model->fetchMore({});
+    if (db::RecordSet *records = dataSource())
+        records->fetchAll();
     // The rows the other columns' filters let through.
     GroupModel others(m_model);
     QMap<int, QString> filters = m_valueFilters;
@@ -603,12 +603,23 @@ void DataGrid::setDataSource(db::RecordSet *records)
                 followRecordSet();
         });
         connect(records, &db::RecordSet::reset, this, [this] {
+            if (m_loadAll || m_view->model() == m_groupModel)  // groups and filters need every row
+                m_model->recordSet()->fetchAll();
             followRecordSet();
             refreshSummaries();
         });
         connect(records, &db::RecordSet::rowChanged, this, &DataGrid::refreshSummaries);
     }
+    if (records && m_loadAll)
+        records->fetchAll();
     followRecordSet();
+}
+
+void DataGrid::setLoadAllRecords(bool on)
+{
+    m_loadAll = on;
+    if (db::RecordSet *records = dataSource(); records && on)
+        records->fetchAll();
 }
 
 db::RecordSet *DataGrid::dataSource() const
@@ -899,7 +910,7 @@ void DataGrid::applyLayout(const GridLayout &layout)
     for (const auto &[id, kind] : layout.groupSummaries)
         if (int c = columnIndex(id); c >= 0)
             m_groupSummaries[size_t(c)] = kind;
-    m_loadAll = layout.loadAll;
+    setLoadAllRecords(layout.loadAll);
     m_columnFilter = layout.columnFilter;
     m_valueFilters.clear();
     m_lock->setBands(layout.bands, layout.fixedLeft, layout.fixedRight);

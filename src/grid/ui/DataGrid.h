@@ -2,7 +2,7 @@
 
 #include "grid/GridColumn.h"
 #include "grid/GridLayout.h"
-#include "platform/Db.h"
+#include "platform/RecordSet.h"
 
 #include <QList>
 #include <QMap>
@@ -89,7 +89,8 @@ public:
     bool isFooterVisible() const { return m_footer; }
     void setMultiColumnSort(bool on) { m_multiSort = on; }
     bool multiColumnSort() const { return m_multiSort; }
-    void setLoadAllRecords(bool on) { m_loadAll = on; }
+    // Off, rows are read as the view needs them; on, all rows at once (now and at every re-read).
+    void setLoadAllRecords(bool on);
     bool loadAllRecords() const { return m_loadAll; }
 
     // Sorting by columns: the record set's rows are put in order (the current row stays

@@ -1,0 +1,246 @@
+// A grid over a query of a million-row syslog, beside each engine's own work in the same
+// run, on a SQLCipher account file and on a PostgreSQL database (CONSOLE_TEST_PG_*, as
+// scripts/pg-start writes them; without them only the file is measured):
+//   first screen shown (open, grid painted)      vs  the engine returning the first 100 rows
+//   a caption click sorting by 操作内容           vs  the engine's ORDER BY (first 100 rows)
+//   a filter of two conditions, first screen      vs  the engine's WHERE, first 100 rows
+//                                 and all rows    vs  the engine's WHERE, all rows
+//   export of all rows to text                    vs  the engine's cursor writing the same text
+//                                                     (SQLCipher) / COPY TO (PostgreSQL)
+//   peak memory of the process for the first screen (VmHWM, reset before each engine).
+//
+// Usage: bench_grid_million [ROWS]   (runs offscreen)
+
+#include "BenchUi.h"
+#include "grid/RecordFilter.h"
+#include "grid/ui/DataGrid.h"
+#include "grid/ui/GridOutput.h"
+#include "platform/ConnectionString.h"
+#include "platform/RecordSet.h"
+#include "platform/TableExport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Peak resident memory in MB since the last reset.
+double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void fill(db::Connection &c, int rows, bool postgres)
+{
+    c.execute(QStringLiteral("create table syslog (id int primary key, user_name varchar(10) default '', "
+                             "s_datetime timestamp, s_note varchar(100) default '')"));
+    c.execute(QStringLiteral("create index syslog_time on syslog (s_datetime)"));
+    const QString n = QString::number(rows);
+    if (postgres)
+        c.execute(QStringLiteral("insert into syslog select i, '00' || (i % 9 + 1), "
+                                 "timestamp '2020-01-01' + i * interval '1 minute', '销售开票 ' || ((i::bigint * 7919) % 1000003) "
+                                 "from generate_series(1, %1) i").arg(n));
+    else
+        c.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                 "insert into syslog select i, '00' || (i % 9 + 1), "
+                                 "datetime('2020-01-01', '+' || i || ' minutes'), '销售开票 ' || ((i * 7919) % 1000003) "
+                                 "from n").arg(n));
+    if (postgres)
+        c.execute(QStringLiteral("analyze syslog"));
+}
+
+// Reads up to limit rows (all when 0) of a query; returns the rows read.
+int readRows(db::Connection &c, const QString &sql, int limit = 0)
+{
+    auto cursor = c.query(sql);
+    int rows = 0;
+    const int columns = int(cursor->fields().size());
+    while ((limit == 0 || rows < limit) && cursor->next()) {
+        for (int col = 0; col < columns; ++col)
+            (void)cursor->value(col);
+        ++rows;
+    }
+    return rows;
+}
+
+const QString Columns = QStringLiteral("select id, user_name, s_datetime, s_note from syslog");
+
+void measure(const char *engine, db::Connection &c, int rows, bool postgres, const QString &folder)
+{
+    QElapsedTimer t;
+    t.start();
+    fill(c, rows, postgres);
+    std::printf("%s: %d rows made in %.1f s\n", engine, rows, seconds(t));
+    const QString listSql = Columns + QStringLiteral(" order by s_datetime desc");
+
+    // first screen
+    resetPeak();
+    QWidget window;
+    window.resize(1000, 700);
+    auto *grid = new DataGrid(&window);
+    grid->resize(1000, 700);
+    grid->setColumns({{.fieldName = "id", .caption = "编号", .width = 80},
+                      {.fieldName = "user_name", .caption = "操作员编号", .width = 80},
+                      {.fieldName = "s_datetime", .caption = "操作日期", .width = 160},
+                      {.fieldName = "s_note", .caption = "操作内容", .width = 300}});
+    db::DataSet list(&c);
+    list.setCommandText(listSql);
+    window.show();
+    QApplication::processEvents();
+    t.restart();
+    list.open();
+    grid->setDataSource(&list);
+    grid->view()->viewport()->repaint();
+    QApplication::processEvents();
+    const double firstScreen = seconds(t);
+    const double firstPeak = peakMb();
+    t.restart();
+    readRows(c, listSql + QStringLiteral(" limit 100"));
+    const double engineFirst = seconds(t);
+    std::printf("%s: first screen %.3f s (%d rows read, peak %.0f MB); engine first 100 rows %.3f s\n", engine,
+                firstScreen, list.fetchedCount(), firstPeak, engineFirst);
+
+    // sort by a column without an index
+    t.restart();
+    grid->sortByColumn(3, Qt::AscendingOrder);
+    grid->view()->viewport()->repaint();
+    QApplication::processEvents();
+    const double sorted = seconds(t);
+    t.restart();
+    readRows(c, Columns + QStringLiteral(" order by s_note"), 100);
+    const double engineSortCursor = seconds(t);
+    t.restart();
+    readRows(c, Columns + QStringLiteral(" order by s_note limit 100"));
+    const double engineSortLimit = seconds(t);
+    std::printf("%s: sort by s_note, first screen %.3f s (%d rows read); engine ORDER BY first 100 rows %.3f s "
+                "(with LIMIT 100: %.3f s)\n",
+                engine, sorted, list.fetchedCount(), engineSortCursor, engineSortLimit);
+    grid->sortByColumn(2, Qt::DescendingOrder);
+
+    // filter with two conditions
+    t.restart();
+    applyRecordFilter(list, {{"AND", "user_name", "=", "003"}, {"AND", "id", ">", QString::number(rows / 2)}});
+    grid->view()->viewport()->repaint();
+    QApplication::processEvents();
+    const double filterFirst = seconds(t);
+    t.restart();
+    const int matched = list.recordCount();
+    const double filterAll = filterFirst + seconds(t);
+    const QString where = QStringLiteral(" where user_name = '003' and id > %1 order by s_datetime desc").arg(rows / 2);
+    t.restart();
+    readRows(c, Columns + where, 100);
+    const double engineWhereFirst = seconds(t);
+    t.restart();
+    const int engineMatched = readRows(c, Columns + where);
+    const double engineWhereAll = seconds(t);
+    std::printf("%s: filter of two conditions, first screen %.3f s, all %d rows %.3f s; engine WHERE first 100 rows "
+                "%.3f s, all %d rows %.3f s\n",
+                engine, filterFirst, matched, filterAll, engineWhereFirst, engineMatched, engineWhereAll);
+
+    // export of all rows to text
+    list.requery();
+    t.restart();
+    GridOutput::GridSource source(grid);
+    tableexport::Options options;
+    options.gbk = false;
+    tableexport::write(tableexport::Format::Text, source, folder + QStringLiteral("/grid.txt"), options);
+    const double exported = seconds(t);
+    const double exportPeak = peakMb();
+    const QString dump = folder + (postgres ? QStringLiteral("/engine-pg.txt") : QStringLiteral("/engine.txt"));
+    t.restart();
+    if (postgres) {
+        c.execute(QStringLiteral("copy (") + listSql + QStringLiteral(") to ") + c.quoteLiteral(dump));
+    } else {
+        QFile out(dump);
+        out.open(QIODevice::WriteOnly);
+        auto cursor = c.query(listSql);
+        QByteArray line;
+        while (cursor->next()) {
+            line.clear();
+            for (int col = 0; col < 4; ++col) {
+                if (col)
+                    line += '\t';
+                line += cursor->value(col).toString().toUtf8();
+            }
+            line += "\r\n";
+            out.write(line);
+        }
+    }
+    const double engineDump = seconds(t);
+    std::printf("%s: export of %d rows to text %.3f s (peak %.0f MB); engine's own dump %.3f s\n", engine,
+                list.fetchedCount(), exported, exportPeak, engineDump);
+    grid->setDataSource(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    BenchUi services;
+    setUi(&services);
+
+    QTemporaryDir dir;
+    // the PostgreSQL server writes its COPY into the folder too
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    const QString path = dir.filePath(QStringLiteral("log.mdb"));
+    db::sqlite::createFile(path, QStringLiteral("bench-key"));
+    {
+        db::Connection file(connstr::accessClosed(path, QStringLiteral("bench-key")));
+        file.open();
+        measure("SQLCipher", file, rows, false, dir.path());
+    }
+
+    const QByteArray host = qgetenv("CONSOLE_TEST_PG_HOST");
+    if (host.isEmpty()) {
+        std::printf("PostgreSQL: CONSOLE_TEST_PG_* not set, not measured\n");
+        return 0;
+    }
+    const QString server = QString::fromUtf8(host) + u',' + QString::fromUtf8(qgetenv("CONSOLE_TEST_PG_PORT"));
+    const QString user = QString::fromUtf8(qgetenv("CONSOLE_TEST_PG_USER"));
+    const QString password = QString::fromUtf8(qgetenv("CONSOLE_TEST_PG_PASSWORD"));
+    {
+        db::Connection master(connstr::sqlServerMaster(user, password, server));
+        master.open();
+        master.execute(QStringLiteral("drop database if exists bench_grid"));
+        master.execute(QStringLiteral("create database bench_grid"));
+    }
+    {
+        db::Connection pg(connstr::sqlServer(user, password, QStringLiteral("bench_grid"), server));
+        pg.open();
+        measure("PostgreSQL", pg, rows, true, dir.path());
+    }
+    db::Connection master(connstr::sqlServerMaster(user, password, server));
+    master.open();
+    master.execute(QStringLiteral("drop database if exists bench_grid"));
+    return 0;
+}

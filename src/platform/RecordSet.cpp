@@ -1,0 +1,498 @@
+#include "platform/RecordSet.h"
+
+#include "platform/Gbk.h"
+#include "platform/PgEngine.h"
+
+#include <QMetaType>
+#include <algorithm>
+#include <numeric>
+
+namespace db {
+
+// ---- RecordSet -----------------------------------------------------------------------
+
+RecordSet::RecordSet(QObject *parent) : QObject(parent) {}
+
+int RecordSet::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const Field &RecordSet::field(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw Error(QStringLiteral("数据集中没有字段“%1”。").arg(name));
+    return m_fields[size_t(index)];
+}
+
+// Reading the rest of a query changes what is held, not what the record set stands for:
+// the const readers below read on when they need rows not read yet.
+int RecordSet::recordCount() const
+{
+    const_cast<RecordSet *>(this)->fetchAll();
+    return int(m_rows.size());
+}
+
+bool RecordSet::hasRow(int row) const
+{
+    if (row < 0)
+        return false;
+    auto *self = const_cast<RecordSet *>(this);
+    while (row >= fetchedCount() && canFetchMore())
+        self->fetchMore(std::max(row + 1 - fetchedCount(), 256));  // a row at a time costs
+    return row < fetchedCount();
+}
+
+std::vector<std::vector<QVariant>> RecordSet::readRows(int)
+{
+    return {};
+}
+
+int RecordSet::fetchMore(int count)
+{
+    if (count <= 0 || !canFetchMore())
+        return 0;
+    std::vector<std::vector<QVariant>> rows = readRows(count);
+    if (rows.empty())
+        return 0;
+    const int first = fetchedCount();
+    const int last = first + int(rows.size()) - 1;
+    emit rowsAboutToBeFetched(first, last);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (auto &row : rows)
+        m_rows.push_back(std::move(row));
+    emit rowsFetched(first, last);
+    return int(rows.size());
+}
+
+void RecordSet::fetchAll()
+{
+    // growing chunks: few signals for a long rest, little waste for a short one
+    int chunk = 1024;
+    while (canFetchMore()) {
+        fetchMore(chunk);
+        chunk = std::min(chunk * 2, 65536);
+    }
+}
+
+void RecordSet::moveTo(int row)
+{
+    if (row > 0)
+        hasRow(row);
+    const int count = fetchedCount();
+    if (count == 0 && canFetchMore() && hasRow(0))
+        return moveTo(row);
+    if (count == 0) {
+        m_row = -1;
+        m_eof = m_bof = true;
+    } else {
+        m_row = std::clamp(row, 0, count - 1);
+        m_eof = m_bof = false;
+    }
+    emit currentChanged(m_row);
+}
+
+void RecordSet::first() { moveTo(0); }
+void RecordSet::last() { moveTo(recordCount() - 1); }
+
+void RecordSet::next()
+{
+    if (hasRow(m_row + 1)) {
+        ++m_row;
+        m_bof = false;
+        m_eof = false;
+        emit currentChanged(m_row);
+    } else {
+        m_eof = true;
+    }
+}
+
+void RecordSet::prior()
+{
+    if (m_row > 0) {
+        --m_row;
+        m_bof = false;
+        m_eof = false;
+        emit currentChanged(m_row);
+    } else {
+        m_bof = true;
+    }
+}
+
+void RecordSet::setRecNo(int row)
+{
+    if (hasRow(row))
+        moveTo(row);
+}
+
+QVariant RecordSet::value(const QString &fieldName) const
+{
+    const int column = fieldIndex(fieldName);
+    if (column < 0)
+        throw Error(QStringLiteral("数据集中没有字段“%1”。").arg(fieldName));
+    if (m_row < 0)
+        return {};
+    return m_rows[size_t(m_row)][size_t(column)];
+}
+
+QVariant RecordSet::value(int row, int column) const
+{
+    if (!hasRow(row) || column < 0 || column >= int(m_fields.size()))
+        return {};
+    return m_rows[size_t(row)][size_t(column)];
+}
+
+namespace {
+
+QString variantText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        if (v.typeId() == qMetaTypeId<Currency>())
+            return v.value<Currency>().toString();
+        return v.toString();
+    }
+}
+
+}  // namespace
+
+QString RecordSet::text(const QString &fieldName) const
+{
+    return variantText(value(fieldName));
+}
+
+void RecordSet::setValue(const QString &fieldName, const QVariant &v)
+{
+    const int column = fieldIndex(fieldName);
+    if (column < 0)
+        throw Error(QStringLiteral("数据集中没有字段“%1”。").arg(fieldName));
+    if (m_row < 0)
+        throw Error(QStringLiteral("数据集中没有当前记录。"));
+    setValue(m_row, column, v);
+}
+
+void RecordSet::setValue(int row, int column, const QVariant &v)
+{
+    if (row < 0 || row >= fetchedCount() || column < 0 || column >= int(m_fields.size()))
+        return;
+    m_rows[size_t(row)][size_t(column)] = v;
+    m_modified = true;
+    emit rowChanged(row);
+}
+
+bool RecordSet::locate(const QString &fieldName, const QString &prefix, bool caseInsensitive)
+{
+    const int column = fieldIndex(fieldName);
+    if (column < 0)
+        throw Error(QStringLiteral("数据集中没有字段“%1”。").arg(fieldName));
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int row = 0; hasRow(row); ++row) {
+        if (variantText(m_rows[size_t(row)][size_t(column)]).startsWith(prefix, cs)) {
+            moveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordSet::sortRows(
+    const std::function<bool(const std::vector<QVariant> &, const std::vector<QVariant> &)> &less)
+{
+    fetchAll();
+    std::vector<size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return less(m_rows[a], m_rows[b]); });
+    emit aboutToReset();
+    std::vector<std::vector<QVariant>> sorted;
+    sorted.reserve(m_rows.size());
+    int current = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (int(order[i]) == m_row)
+            current = int(i);
+        sorted.push_back(std::move(m_rows[order[i]]));
+    }
+    m_rows = std::move(sorted);
+    emit reset();
+    if (current >= 0)
+        moveTo(current);
+}
+
+void RecordSet::replaceContent(std::vector<Field> fields, std::vector<std::vector<QVariant>> rows, bool open)
+{
+    emit aboutToReset();
+    m_fields = std::move(fields);
+    m_rows = std::move(rows);
+    m_open = open;
+    m_modified = false;
+    m_row = -1;
+    m_eof = m_bof = true;
+    emit reset();
+    moveTo(0);
+}
+
+void RecordSet::insertRowAt(int row, std::vector<QVariant> values)
+{
+    row = std::clamp(row, 0, fetchedCount());
+    values.resize(m_fields.size());
+    emit rowAboutToBeInserted(row);
+    m_rows.insert(m_rows.begin() + row, std::move(values));
+    emit rowInserted(row);
+    moveTo(row);
+}
+
+void RecordSet::removeRowAt(int row)
+{
+    if (row < 0 || row >= fetchedCount())
+        return;
+    emit rowAboutToBeRemoved(row);
+    m_rows.erase(m_rows.begin() + row);
+    emit rowRemoved(row);
+    moveTo(row);  // the row that followed, or the new last
+}
+
+// ---- DataSet -------------------------------------------------------------------------
+
+DataSet::DataSet(Connection *connection, QObject *parent) : RecordSet(parent), m_connection(connection) {}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setCommandText(const QString &sql)
+{
+    if (sql != m_commandText)
+        m_orderBy.clear();
+    m_commandText = sql;
+}
+
+namespace {
+
+// Rows for the first screen: a little more than a tall grid shows.
+constexpr int firstChunk = 128;
+
+// The query's cursor. On PostgreSQL a cursor on the server read in batches: a plain
+// query would, when another statement runs on the connection, first read all its rows.
+std::unique_ptr<Cursor> queryInBatches(Connection &connection, const QString &sql, const Params &params)
+{
+    if (connection.isOpen() && connection.engine() == Engine::Postgres)
+        return pgQueryInBatches(connection, sql, params, DataSet::chunkSize);
+    return connection.query(sql, params);
+}
+
+QString withoutTrailingSemicolons(QString sql)
+{
+    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == QLatin1Char(';')))
+        sql.chop(1);
+    return sql;
+}
+
+}  // namespace
+
+void DataSet::read(const QString &sql, RowFilter filter)
+{
+    m_cursor.reset();  // before the new query: the connection is free for it
+    std::vector<Field> fields;
+    try {
+        if (!m_connection)
+            throw Error(QStringLiteral("数据集没有指定数据库连接。"));
+        auto cursor = queryInBatches(*m_connection, sql, m_params);
+        fields = cursor->fields();
+        m_cursor = std::move(cursor);
+        m_activeFilter = std::move(filter);
+        m_readFields = fields;
+        m_rowsOrdered = !m_orderBy.isEmpty();
+        std::vector<std::vector<QVariant>> rows = readRows(firstChunk);
+        replaceContent(std::move(fields), std::move(rows), true);
+    } catch (...) {
+        m_cursor.reset();
+        m_activeFilter = {};
+        close();  // a read that fails leaves the data set closed
+        throw;
+    }
+}
+
+std::vector<std::vector<QVariant>> DataSet::readRows(int count)
+{
+    std::vector<std::vector<QVariant>> rows;
+    if (!m_cursor)
+        return rows;
+    const int columns = int(m_readFields.size());
+    try {
+        while (int(rows.size()) < count) {
+            if (!m_cursor->next()) {
+                m_cursor.reset();  // the last row: the connection is free again
+                break;
+            }
+            std::vector<QVariant> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(m_cursor->value(c));
+            if (!m_activeFilter || m_activeFilter(m_readFields, row))
+                rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        m_cursor.reset();  // what was read stays; nothing more is read
+        throw;
+    }
+    return rows;
+}
+
+void DataSet::open()
+{
+    read(orderedText(), m_filter);
+}
+
+void DataSet::close()
+{
+    m_cursor.reset();
+    m_activeFilter = {};
+    if (isOpen() || fetchedCount() > 0)
+        replaceContent({}, {}, false);
+}
+
+void DataSet::requery()
+{
+    read(orderedText(), m_filter);
+}
+
+QString DataSet::orderedText() const
+{
+    if (m_orderBy.isEmpty())
+        return m_commandText;
+    return QStringLiteral("select * from (") + withoutTrailingSemicolons(m_commandText)
+        + QStringLiteral(") console_ordered") + m_orderBy;
+}
+
+namespace {
+
+// Kinds whose order on the engine is the order DataSetSort gives in memory.
+bool engineOrdersLikeMemory(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Blob:
+    case FieldKind::Bytes:
+    case FieldKind::Unknown:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isSelect(const QString &sql)
+{
+    QString word;
+    for (QChar c : sql.trimmed()) {
+        if (!c.isLetter())
+            break;
+        word += c.toLower();
+    }
+    return word == QLatin1String("select") || word == QLatin1String("with");
+}
+
+}  // namespace
+
+bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
+{
+    if (!isOpen() || !m_connection || !m_connection->isOpen() || isModified() || !isSelect(m_commandText))
+        return false;
+    if (keys.empty()) {
+        m_orderBy.clear();  // the rows keep their present order
+        return true;
+    }
+    const bool postgres = m_connection->engine() == Engine::Postgres;
+    QString orderBy;
+    for (const auto &[name, descending] : keys) {
+        int matches = 0;
+        const Field *found = nullptr;
+        for (const Field &f : fields())
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0) {
+                ++matches;
+                found = &f;
+            }
+        if (matches != 1 || found->name.isEmpty() || !engineOrdersLikeMemory(found->kind))
+            return false;
+        orderBy += orderBy.isEmpty() ? QStringLiteral(" order by ") : QStringLiteral(", ");
+        orderBy += m_connection->quoteIdentifier(found->name);
+        // texts by their characters, as in memory, whatever the database's collation
+        if (isTextKind(found->kind))
+            orderBy += postgres ? QStringLiteral(" collate \"C\"") : QStringLiteral(" collate binary");
+        orderBy += descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
+        if (postgres)  // SQLite puts NULL first ascending and last descending already
+            orderBy += descending ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first");
+    }
+    if (orderBy == m_orderBy && m_rowsOrdered)
+        return true;  // read in this order already
+    const QString previous = m_orderBy;
+    m_orderBy = orderBy;
+    try {
+        read(orderedText(), m_activeFilter);
+    } catch (const Error &) {
+        // not an order the engine takes (an unusual query): the rows as they were
+        m_orderBy = previous;
+        read(orderedText(), m_activeFilter);
+        return false;
+    }
+    return true;
+}
+
+// ---- MemTable ------------------------------------------------------------------------
+
+MemTable::MemTable(QObject *parent) : RecordSet(parent) {}
+
+void MemTable::setFields(std::vector<Field> fields)
+{
+    replaceContent(std::move(fields), {}, true);
+}
+
+void MemTable::clear()
+{
+    std::vector<Field> fields = this->fields();
+    replaceContent(std::move(fields), {}, true);
+}
+
+namespace {
+
+QVariant fitted(const Field &field, const QVariant &v)
+{
+    if ((field.kind == FieldKind::FixedText || field.kind == FieldKind::WideText) && field.size > 0
+        && v.isValid() && !v.isNull())
+        return gbk::cutToBytes(variantText(v), field.size);
+    return v;
+}
+
+}  // namespace
+
+void MemTable::append(const std::vector<QVariant> &values)
+{
+    std::vector<QVariant> row(fields().size());
+    for (size_t i = 0; i < row.size() && i < values.size(); ++i)
+        row[i] = fitted(fields()[i], values[i]);
+    insertRowAt(recordCount(), std::move(row));
+}
+
+void MemTable::removeCurrent()
+{
+    removeRowAt(recNo());
+}
+
+void MemTable::setValue(const QString &fieldName, const QVariant &v)
+{
+    RecordSet::setValue(fieldName, fitted(field(fieldName), v));
+}
+
+}  // namespace db

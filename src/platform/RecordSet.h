@@ -1,0 +1,173 @@
+#pragma once
+
+// Rows held in memory with a current row: the data sets of the grids and commands.
+
+#include "platform/Db.h"
+
+#include <QObject>
+#include <functional>
+#include <vector>
+
+namespace db {
+
+// Rows held in memory with a current row, as the grids and the commands use them.
+// DataSet fills it from a query, a chunk of rows at a time; MemTable is a table that
+// lives only in memory.
+//
+// Rows not yet read are read when something needs them: recordCount(), last() and
+// sortRows() read them all; next(), setRecNo(), hasRow(), value(row, ...) and locate()
+// read as far as they need. A grid asks for more with fetchMore() as the user scrolls.
+class RecordSet : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordSet(QObject *parent = nullptr);
+
+    bool isOpen() const { return m_open; }
+    const std::vector<Field> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const;  // without regard to case; -1 when missing
+    const Field &field(const QString &name) const;  // throws when missing
+
+    // All rows: reads the rest first.
+    int recordCount() const;
+    bool isEmpty() const { return !hasRow(0); }
+    // Whether row (from 0) exists, reading as far as it when needed.
+    bool hasRow(int row) const;
+
+    // Rows held so far, and reading more of them.
+    int fetchedCount() const { return int(m_rows.size()); }
+    virtual bool canFetchMore() const { return false; }
+    int fetchMore(int count);  // rows added (at least one unless there are no more)
+    void fetchAll();
+
+    // Navigation; the position is the row number from 0, -1 when there is no row.
+    void first();
+    void last();
+    void next();   // past the last row sets eof()
+    void prior();  // before the first row sets bof()
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recNo() const { return m_row; }
+    void setRecNo(int row);
+
+    QVariant value(const QString &field) const;  // of the current row
+    QVariant value(int row, int column) const;
+    QString text(const QString &field) const;    // value as text; NULL gives ""
+    void setValue(const QString &field, const QVariant &value);  // current row, in memory only
+    void setValue(int row, int column, const QVariant &value);
+    // Whether a value was changed in memory since the rows were read.
+    bool isModified() const { return m_modified; }
+
+    // Moves to the first row whose field begins with prefix; false (and the cursor
+    // unchanged) when none does. Case-sensitive unless caseInsensitive.
+    bool locate(const QString &field, const QString &prefix, bool caseInsensitive = false);
+
+    // Reorders the rows (stable); the current row stays on the same record.
+    void sortRows(const std::function<bool(const std::vector<QVariant> &, const std::vector<QVariant> &)> &less);
+
+signals:
+    void aboutToReset();
+    void rowAboutToBeInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void reset();                        // fields or rows replaced
+    void rowChanged(int row);            // values of one row changed
+    void currentChanged(int row);        // the current row moved
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowsAboutToBeFetched(int first, int last);  // rows read from the source are added
+    void rowsFetched(int first, int last);
+
+protected:
+    // Reads up to count more rows from the source (fewer, or none, at its end).
+    virtual std::vector<std::vector<QVariant>> readRows(int count);
+
+    void replaceContent(std::vector<Field> fields, std::vector<std::vector<QVariant>> rows, bool open);
+    void insertRowAt(int row, std::vector<QVariant> values);
+    void removeRowAt(int row);
+    void moveTo(int row);
+
+private:
+    bool m_open = false;
+    std::vector<Field> m_fields;
+    std::vector<std::vector<QVariant>> m_rows;
+    int m_row = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_modified = false;
+};
+
+// A query's rows. open() reads the first chunk; the rest are read as they are needed,
+// from the query's cursor, which stays open until the data set is closed, re-read or
+// has read the last row. Memory grows with the rows read, not the rows the query matches.
+//
+// Other statements may run on the same connection while the cursor is open (on
+// PostgreSQL the cursor reads in batches from a cursor on the server, see
+// pgQueryInBatches).
+class DataSet : public RecordSet {
+    Q_OBJECT
+public:
+    explicit DataSet(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    void setConnection(Connection *connection) { m_connection = connection; }
+    Connection *connection() const { return m_connection; }
+    void setCommandText(const QString &sql);
+    const QString &commandText() const { return m_commandText; }
+    Params &params() { return m_params; }
+
+    // A read that fails throws the engine's error and leaves the data set closed.
+    void open();
+    void close();
+    void requery();  // re-runs the query; the cursor goes to the first row
+
+    // When set, every read (open, requery) keeps only the rows it accepts, also those it
+    // reads later; an exception it throws ends the read and reaches the caller (of open(),
+    // requery(), or whatever read more rows). Setting another filter changes the next read.
+    using RowFilter = std::function<bool(const std::vector<Field> &, const std::vector<QVariant> &)>;
+    void setRowFilter(RowFilter filter) { m_filter = std::move(filter); }
+    bool hasRowFilter() const { return bool(m_filter); }
+
+    // Orders the rows on the engine: re-runs the query wrapped in an ORDER BY of the given
+    // result fields (true = descending; NULL sorts first ascending), with the row filter
+    // of the present rows. False, with nothing changed, when the engine cannot do it: a
+    // field that is not a plain, uniquely named result column of a sortable kind, a query
+    // that is no SELECT, or values changed in memory. The order stays for requery() until
+    // the command text changes or an empty list is given.
+    bool orderOnEngine(const std::vector<std::pair<QString, bool>> &keys);
+
+    bool canFetchMore() const override { return bool(m_cursor); }
+
+    // Rows read at a time after the first screen.
+    static constexpr int chunkSize = 256;
+
+protected:
+    std::vector<std::vector<QVariant>> readRows(int count) override;
+
+private:
+    void read(const QString &sql, RowFilter filter);
+    QString orderedText() const;
+    Connection *m_connection = nullptr;
+    QString m_commandText;
+    QString m_orderBy;  // " order by ..." applied on the engine; empty when none
+    Params m_params;
+    RowFilter m_filter;        // for the next read
+    RowFilter m_activeFilter;  // of the rows read since the last open/requery
+    std::vector<Field> m_readFields;  // of the cursor
+    bool m_rowsOrdered = false;  // the rows were read in m_orderBy's order
+    std::unique_ptr<Cursor> m_cursor;
+};
+
+// A table kept only in memory, with fields defined by the program. Text fields whose
+// size is given in GBK bytes are cut to that width when stored.
+class MemTable : public RecordSet {
+    Q_OBJECT
+public:
+    explicit MemTable(QObject *parent = nullptr);
+
+    void setFields(std::vector<Field> fields);  // opens the table empty
+    void clear();
+    void append(const std::vector<QVariant> &values);  // becomes the current row
+    void removeCurrent();  // the cursor moves to the row that followed, or the new last
+    void setValue(const QString &field, const QVariant &value);
+};
+
+}  // namespace db

@@ -1,0 +1,253 @@
+// A data set over a long query reads its rows as they are needed, on both engines.
+
+#include "platform/ConnectionString.h"
+#include "platform/Error.h"
+#include "platform/RecordSet.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using db::Engine;
+
+namespace {
+
+constexpr int Rows = 100000;
+
+// A table "log" of Rows rows: id 1..Rows, grp = id % 7 (NULL for every 1000th), a text
+// that does not sort as the ids do, and a time stamp.
+class LazyDataSet : public ::testing::TestWithParam<Engine> {
+protected:
+    TempDir dir;
+    db::Connection connection;
+
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Postgres) {
+            const PgServer *pg = requirePg();
+            if (!pg)
+                GTEST_SKIP();
+            static const QString database = [] {
+                const PgServer *server = requirePg();
+                const QString name = createPgDatabase("lazy");
+                db::Connection c(connstr::sqlServer(server->user, server->password, name, server->dataSource()));
+                c.open();
+                c.executeBatch(
+                    "create table log (id integer primary key, grp integer, note varchar(20), stamp timestamp);"
+                    "insert into log select i, case when i % 1000 = 0 then null else i % 7 end, "
+                    "'n' || ((i * 7919) % 100003), timestamp '2024-01-01' + i * interval '1 minute' "
+                    "from generate_series(1, 100000) i");
+                return name;
+            }();
+            connection.open(connstr::sqlServer(pg->user, pg->password, database, pg->dataSource()));
+        } else {
+            const QString path = dir.file("lazy.mdb");
+            db::sqlite::createFile(path, "k");
+            connection.open(connstr::accessClosed(path, "k"));
+            connection.executeBatch(
+                "create table log (id integer primary key, grp integer, note varchar(20), stamp datetime);"
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                "insert into log select i, case when i % 1000 = 0 then null else i % 7 end, "
+                "'n' || ((i * 7919) % 100003), datetime('2024-01-01', '+' || i || ' minutes') from n");
+        }
+    }
+
+    std::unique_ptr<db::DataSet> openLog(const QString &sql = "select id, grp, note, stamp from log order by id")
+    {
+        auto data = std::make_unique<db::DataSet>(&connection);
+        data->setCommandText(sql);
+        data->open();
+        return data;
+    }
+};
+
+TEST_P(LazyDataSet, ReadsAChunkAtOpenAndTheRestAsNeeded)
+{
+    auto data = openLog();
+    EXPECT_TRUE(data->isOpen());
+    EXPECT_LT(data->fetchedCount(), 1000);
+    EXPECT_GT(data->fetchedCount(), 0);
+    EXPECT_TRUE(data->canFetchMore());
+    EXPECT_FALSE(data->isEmpty());
+    EXPECT_EQ(data->value("id").toInt(), 1);
+
+    // walking on reads on; hasRow and setRecNo read as far as they need
+    const int before = data->fetchedCount();
+    for (int i = 0; i < before + 10; ++i)
+        data->next();
+    EXPECT_EQ(data->value("id").toInt(), before + 11);
+    EXPECT_LT(data->fetchedCount(), before + 1000);
+    EXPECT_TRUE(data->hasRow(5000));
+    EXPECT_LT(data->fetchedCount(), 10000);
+    data->setRecNo(7000);
+    EXPECT_EQ(data->value("id").toInt(), 7001);
+    EXPECT_TRUE(data->locate("note", "n1234"));  // a prefix found further on
+    EXPECT_TRUE(data->text("note").startsWith("n1234"));
+
+    // the whole count reads the rest
+    EXPECT_EQ(data->recordCount(), Rows);
+    EXPECT_FALSE(data->canFetchMore());
+    data->last();
+    EXPECT_EQ(data->value("id").toInt(), Rows);
+    data->next();
+    EXPECT_TRUE(data->eof());
+}
+
+TEST_P(LazyDataSet, AStatementOnTheSameConnectionWhileTheCursorIsOpen)
+{
+    auto data = openLog();
+    auto second = openLog("select id from log where id > :from order by id");
+    second->params().set("from", Rows - 300);
+    second->requery();
+    const int held = data->fetchedCount();
+
+    // a count, a change in a transaction, a prepared statement, all while both read
+    auto count = connection.query("select count(*) from log");
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->value(0).toInt(), Rows);
+    count.reset();
+    connection.beginTransaction();
+    EXPECT_TRUE(connection.inTransaction());
+    EXPECT_EQ(connection.execute("update log set note = 'changed' where id = :id", [] {
+        db::Params p;
+        p.set("id", Rows);
+        return p;
+    }()), 1);
+    connection.commit();
+    EXPECT_FALSE(connection.inTransaction());
+    // the rows already held did not grow by the statements
+    EXPECT_EQ(data->fetchedCount(), held);
+
+    EXPECT_TRUE(data->hasRow(held + 500));
+    EXPECT_EQ(data->value(held + 500, 0).toInt(), held + 501);
+    EXPECT_EQ(second->recordCount(), 300);
+    EXPECT_EQ(second->value(299, 0).toInt(), Rows);
+
+    // and inside the caller's transaction, whose rollback a data set outlives
+    connection.beginTransaction();
+    auto inside = openLog("select id from log where id <= 1000 order by id");
+    connection.execute("delete from log where id = 1");
+    connection.rollback();
+    EXPECT_EQ(inside->recordCount(), 1000);
+    EXPECT_EQ(data->recordCount(), Rows);
+    EXPECT_EQ(connection.query("select count(*) from log")->next(), true);
+}
+
+TEST_P(LazyDataSet, RequeryAndCloseHalfWay)
+{
+    auto data = openLog();
+    ASSERT_TRUE(data->hasRow(3000));
+    data->requery();
+    EXPECT_LT(data->fetchedCount(), 1000);
+    EXPECT_EQ(data->value("id").toInt(), 1);
+    EXPECT_TRUE(data->canFetchMore());
+    data->close();
+    EXPECT_FALSE(data->isOpen());
+    EXPECT_FALSE(data->canFetchMore());
+    EXPECT_EQ(data->recordCount(), 0);
+    // the connection is free: a statement, then the same data set again
+    EXPECT_EQ(connection.execute("update log set grp = grp where id = 2"), 1);
+    data->open();
+    EXPECT_EQ(data->recordCount(), Rows);
+    // a data set destroyed half way
+    auto dropped = openLog();
+    dropped.reset();
+    EXPECT_EQ(connection.execute("update log set grp = grp where id = 3"), 1);
+}
+
+TEST_P(LazyDataSet, AnEngineOrderGivesTheOrderOfTheRowsSortedInMemory)
+{
+    // grp (with NULLs) ascending then note descending; and a text order alone
+    const std::vector<std::vector<std::pair<QString, bool>>> orders = {
+        {{"grp", false}, {"note", true}},
+        {{"note", false}},
+        {{"stamp", true}},
+    };
+    for (const auto &keys : orders) {
+        auto inMemory = openLog();
+        inMemory->fetchAll();
+        inMemory->sortRows([&](const std::vector<QVariant> &a, const std::vector<QVariant> &b) {
+            for (const auto &[name, descending] : keys) {
+                const int c = inMemory->fieldIndex(name);
+                const bool nullA = a[size_t(c)].isNull(), nullB = b[size_t(c)].isNull();
+                int order = nullA || nullB ? int(!nullA) - int(!nullB)
+                                           : (QVariant::compare(a[size_t(c)], b[size_t(c)]) == QPartialOrdering::Less ? -1
+                                              : QVariant::compare(a[size_t(c)], b[size_t(c)]) == QPartialOrdering::Greater ? 1
+                                                                                                                    : 0);
+                if (order != 0)
+                    return descending ? order > 0 : order < 0;
+            }
+            return a[0].toInt() < b[0].toInt();
+        });
+        auto onEngine = openLog();
+        ASSERT_TRUE(onEngine->orderOnEngine(keys));
+        EXPECT_LT(onEngine->fetchedCount(), 1000);  // ordered without reading every row here
+        EXPECT_EQ(onEngine->recNo(), 0);
+        ASSERT_EQ(onEngine->recordCount(), Rows);
+        // rows equal in every key may come in any order: compare the keys
+        for (int row = 0; row < Rows; row += 1) {
+            for (const auto &[name, descending] : keys) {
+                const int c = onEngine->fieldIndex(name);
+                ASSERT_EQ(onEngine->value(row, c), inMemory->value(row, c)) << name.toStdString() << " row " << row;
+            }
+        }
+        // a requery keeps the order
+        onEngine->requery();
+        EXPECT_EQ(onEngine->value(0, onEngine->fieldIndex(keys[0].first)), inMemory->value(0, inMemory->fieldIndex(keys[0].first)));
+    }
+
+    // what the engine cannot order stays to the caller: a name not in the result, a
+    // duplicated name, values changed in memory
+    auto data = openLog();
+    EXPECT_FALSE(data->orderOnEngine({{"nosuch", false}}));
+    auto twice = openLog("select id, id as ID, note from log");
+    EXPECT_FALSE(twice->orderOnEngine({{"id", false}}));
+    data->setValue("note", "edited");
+    EXPECT_FALSE(data->orderOnEngine({{"note", false}}));
+    EXPECT_EQ(data->text("note"), "edited");
+    // a name that needs quoting is quoted, not spliced
+    auto odd = openLog("select id, note as \"a\"\"b; drop table log\" from log");
+    EXPECT_TRUE(odd->orderOnEngine({{"a\"b; drop table log", true}}));
+    EXPECT_EQ(odd->recordCount(), Rows);
+}
+
+TEST_P(LazyDataSet, AFilterKeepsTheRowsItAcceptsAsTheyAreRead)
+{
+    auto data = std::make_unique<db::DataSet>(&connection);
+    data->setCommandText("select id, grp, note from log order by id");
+    int evaluated = 0;
+    data->setRowFilter([&](const std::vector<db::Field> &, const std::vector<QVariant> &row) {
+        ++evaluated;
+        return row[1].toInt() == 3 && row[0].toInt() % 2 == 0;
+    });
+    data->open();
+    data->setRowFilter({});  // the next read would take all rows; these rows keep it
+    EXPECT_LT(evaluated, 5000);  // a screen's worth, not all rows
+    EXPECT_EQ(data->value("grp").toInt(), 3);
+    const int all = data->recordCount();
+    EXPECT_EQ(evaluated, Rows);
+    int expected = 0;
+    for (int id = 1; id <= Rows; ++id)
+        expected += id % 1000 != 0 && id % 7 == 3 && id % 2 == 0;
+    EXPECT_EQ(all, expected);
+    for (int row = 0; row < all; row += 97)
+        EXPECT_EQ(data->value(row, 1).toInt(), 3);
+    data->requery();
+    EXPECT_EQ(data->recordCount(), Rows);
+
+    // a filter that throws on a later row: the error reaches the reader, what was read stays
+    data->setRowFilter([](const std::vector<db::Field> &, const std::vector<QVariant> &row) {
+        if (row[0].toInt() == 20000)
+            throw Error("bad value");
+        return true;
+    });
+    data->requery();
+    data->setRowFilter({});
+    EXPECT_THROW(data->recordCount(), Error);
+    EXPECT_LT(data->fetchedCount(), 20000);
+    EXPECT_FALSE(data->canFetchMore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LazyDataSet, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto &info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
+
+}  // namespace
