@@ -294,6 +294,17 @@ std::unique_ptr<Cursor> queryInBatches(Connection &connection, const QString &sq
     return connection.query(sql, params);
 }
 
+bool isSelect(const QString &sql)
+{
+    QString word;
+    for (QChar c : sql.trimmed()) {
+        if (!c.isLetter())
+            break;
+        word += c.toLower();
+    }
+    return word == QLatin1String("select") || word == QLatin1String("with");
+}
+
 QString withoutTrailingSemicolons(QString sql)
 {
     while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == QLatin1Char(';')))
@@ -306,6 +317,7 @@ QString withoutTrailingSemicolons(QString sql)
 void DataSet::read(const QString &sql, RowFilter filter)
 {
     m_cursor.reset();  // before the new query: the connection is free for it
+    m_pagedMore = false;
     std::vector<Field> fields;
     try {
         if (!m_connection)
@@ -315,8 +327,15 @@ void DataSet::read(const QString &sql, RowFilter filter)
         m_cursor = std::move(cursor);
         m_activeFilter = std::move(filter);
         m_readFields = fields;
+        m_readRowCount = 0;
         m_rowsOrdered = !m_orderBy.isEmpty();
         std::vector<std::vector<QVariant>> rows = readRows(firstChunk);
+        if (m_cursor && m_connection->engine() == Engine::Sqlite && isSelect(sql)) {
+            m_cursor.reset();  // the file is free again; the rest is read by pages
+            m_pagedMore = true;
+            m_pagedText = withoutTrailingSemicolons(sql);
+            m_pagedOffset = m_readRowCount;
+        }
         replaceContent(std::move(fields), std::move(rows), true);
     } catch (...) {
         m_cursor.reset();
@@ -329,6 +348,13 @@ void DataSet::read(const QString &sql, RowFilter filter)
 std::vector<std::vector<QVariant>> DataSet::readRows(int count)
 {
     std::vector<std::vector<QVariant>> rows;
+    while (m_pagedMore && int(rows.size()) < count) {
+        // A long read (everything) goes in one statement: each page pays for skipping
+        // the rows before it.
+        const int limit = count >= 65536 ? -1 : std::max(count - int(rows.size()), chunkSize);
+        for (auto &row : readPage(limit))
+            rows.push_back(std::move(row));
+    }
     if (!m_cursor)
         return rows;
     const int columns = int(m_readFields.size());
@@ -342,11 +368,44 @@ std::vector<std::vector<QVariant>> DataSet::readRows(int count)
             row.reserve(size_t(columns));
             for (int c = 0; c < columns; ++c)
                 row.push_back(m_cursor->value(c));
+            ++m_readRowCount;
             if (!m_activeFilter || m_activeFilter(m_readFields, row))
                 rows.push_back(std::move(row));
         }
     } catch (...) {
         m_cursor.reset();  // what was read stays; nothing more is read
+        throw;
+    }
+    return rows;
+}
+
+std::vector<std::vector<QVariant>> DataSet::readPage(int limit)
+{
+    std::vector<std::vector<QVariant>> rows;
+    const int columns = int(m_readFields.size());
+    try {
+        // the numbers are ours; the query's own parameters keep their names
+        std::unique_ptr<Cursor> page = m_connection->query(
+            QStringLiteral("select * from (") + m_pagedText + QStringLiteral(") console_page limit ")
+                + QString::number(limit) + QStringLiteral(" offset ") + QString::number(m_pagedOffset),
+            m_params);
+        if (int(page->fields().size()) != columns)
+            throw Error(QStringLiteral("查询的列在读取期间发生了变化。"));
+        qint64 read = 0;
+        while (page->next()) {
+            std::vector<QVariant> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(page->value(c));
+            ++read;
+            if (!m_activeFilter || m_activeFilter(m_readFields, row))
+                rows.push_back(std::move(row));
+        }
+        m_pagedOffset += read;
+        if (limit < 0 || read < limit)
+            m_pagedMore = false;  // the end
+    } catch (...) {
+        m_pagedMore = false;  // what was read stays; nothing more is read
         throw;
     }
     return rows;
@@ -360,6 +419,7 @@ void DataSet::open()
 void DataSet::close()
 {
     m_cursor.reset();
+    m_pagedMore = false;
     m_activeFilter = {};
     if (isOpen() || fetchedCount() > 0)
         replaceContent({}, {}, false);
@@ -391,17 +451,6 @@ bool engineOrdersLikeMemory(FieldKind kind)
     default:
         return true;
     }
-}
-
-bool isSelect(const QString &sql)
-{
-    QString word;
-    for (QChar c : sql.trimmed()) {
-        if (!c.isLetter())
-            break;
-        word += c.toLower();
-    }
-    return word == QLatin1String("select") || word == QLatin1String("with");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ public:
     // the command text changes or an empty list is given.
     bool orderOnEngine(const std::vector<std::pair<QString, bool>> &keys);
 
-    bool canFetchMore() const override { return bool(m_cursor); }
+    bool canFetchMore() const override { return bool(m_cursor) || m_pagedMore; }
 
     // Rows read at a time after the first screen.
     static constexpr int chunkSize = 256;
@@ -154,6 +154,16 @@ private:
     std::vector<Field> m_readFields;  // of the cursor
     bool m_rowsOrdered = false;  // the rows were read in m_orderBy's order
     std::unique_ptr<Cursor> m_cursor;
+    // SQLite: an unfinished statement holds the file's shared lock, and every writer of
+    // another connection (the business application's log, our own second connection)
+    // would wait for it and fail. So after the first screen the query's cursor is let go,
+    // and later rows are read by statements of their own that run to their end, each
+    // taking up where the last one stopped.
+    std::vector<std::vector<QVariant>> readPage(int limit);
+    bool m_pagedMore = false;   // rows are still to be read page by page
+    qint64 m_pagedOffset = 0;   // rows of the query read so far (kept or filtered out)
+    qint64 m_readRowCount = 0;  // rows the query's cursor gave
+    QString m_pagedText;        // the query the pages read from
 };
 
 // A table kept only in memory, with fields defined by the program. Text fields whose

@@ -247,6 +247,31 @@ TEST_P(LazyDataSet, AFilterKeepsTheRowsItAcceptsAsTheyAreRead)
     EXPECT_FALSE(data->canFetchMore());
 }
 
+// Another program writing the same file while a grid has rows still to read: the write
+// goes through at once (an unfinished read would hold the file's lock), and the rows read
+// later still follow on from the first screen.
+TEST_P(LazyDataSet, AnotherConnectionWritesWhileRowsAreStillToBeRead)
+{
+    auto data = openLog("select id, note from log where id <= 5000 order by id");
+    ASSERT_TRUE(data->canFetchMore());
+    const int before = data->fetchedCount();
+
+    db::Connection other(connection.connectionString());
+    other.open();
+    if (GetParam() == Engine::Sqlite)
+        other.execute("pragma busy_timeout = 200");  // a held lock fails fast instead of after 10 s
+    other.execute("update log set note = 'changed' where id = 9999");
+    other.execute("insert into log (id, grp, note) values (200001, 1, 'new')");
+
+    data->fetchAll();
+    ASSERT_EQ(data->recordCount(), 5000);
+    for (int row = 0; row < 5000; row += 997)
+        EXPECT_EQ(data->value(row, 0).toInt(), row + 1) << "row " << row;
+    EXPECT_GT(data->fetchedCount(), before);
+    other.execute("delete from log where id = 200001");
+    other.execute("update log set note = 'n' || ((9999 * 7919) % 100003) where id = 9999");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LazyDataSet, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto &info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
 
