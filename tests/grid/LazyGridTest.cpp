@@ -7,6 +7,7 @@
 #include "grid/RecordSetModel.h"
 #include "grid/ui/DataGrid.h"
 #include "platform/ConnectionString.h"
+#include "support/ScratchDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractItemModelTester>
@@ -31,33 +32,18 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam() == Engine::Postgres) {
-            const PgServer *pg = requirePg();
-            if (!pg)
-                GTEST_SKIP();
-            static const QString database = [] {
-                const PgServer *server = requirePg();
-                const QString name = createPgDatabase("lazygrid");
-                db::Connection c(connstr::sqlServer(server->user, server->password, name, server->dataSource()));
-                c.open();
-                c.executeBatch("create table syslog (id integer primary key, user_name varchar(10), "
+        if (!openScratchDatabase(connection, GetParam(), dir, "lazygrid",
+                                 "create table syslog (id integer primary key, user_name varchar(10), "
                                "s_datetime timestamp, s_note varchar(100));"
                                "insert into syslog select i, 'U' || (i % 13), "
                                "timestamp '2024-01-01' + i * interval '1 minute', 'note ' || ((i * 7919) % 100003) "
-                               "from generate_series(1, 100000) i");
-                return name;
-            }();
-            connection.open(connstr::sqlServer(pg->user, pg->password, database, pg->dataSource()));
-        } else {
-            const QString path = dir.file("log.mdb");
-            db::sqlite::createFile(path, "k");
-            connection.open(connstr::accessClosed(path, "k"));
-            connection.executeBatch("create table syslog (id integer primary key, user_name varchar(10), "
+                               "from generate_series(1, 100000) i",
+                                 "create table syslog (id integer primary key, user_name varchar(10), "
                                     "s_datetime datetime, s_note varchar(100));"
                                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
                                     "insert into syslog select i, 'U' || (i % 13), "
-                                    "datetime('2024-01-01', '+' || i || ' minutes'), 'note ' || ((i * 7919) % 100003) from n");
-        }
+                                    "datetime('2024-01-01', '+' || i || ' minutes'), 'note ' || ((i * 7919) % 100003) from n"))
+            GTEST_SKIP();
         log = std::make_unique<db::DataSet>(&connection);
         log->setCommandText("select id, user_name, s_datetime, s_note from syslog order by s_datetime desc");
         log->open();

@@ -3,6 +3,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Error.h"
 #include "platform/RecordSet.h"
+#include "support/ScratchDatabase.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -22,33 +23,16 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam() == Engine::Postgres) {
-            const PgServer *pg = requirePg();
-            if (!pg)
-                GTEST_SKIP();
-            static const QString database = [] {
-                const PgServer *server = requirePg();
-                const QString name = createPgDatabase("lazy");
-                db::Connection c(connstr::sqlServer(server->user, server->password, name, server->dataSource()));
-                c.open();
-                c.executeBatch(
-                    "create table log (id integer primary key, grp integer, note varchar(20), stamp timestamp);"
+        if (!openScratchDatabase(connection, GetParam(), dir, "lazy",
+                                 "create table log (id integer primary key, grp integer, note varchar(20), stamp timestamp);"
                     "insert into log select i, case when i % 1000 = 0 then null else i % 7 end, "
                     "'n' || ((i * 7919) % 100003), timestamp '2024-01-01' + i * interval '1 minute' "
-                    "from generate_series(1, 100000) i");
-                return name;
-            }();
-            connection.open(connstr::sqlServer(pg->user, pg->password, database, pg->dataSource()));
-        } else {
-            const QString path = dir.file("lazy.mdb");
-            db::sqlite::createFile(path, "k");
-            connection.open(connstr::accessClosed(path, "k"));
-            connection.executeBatch(
-                "create table log (id integer primary key, grp integer, note varchar(20), stamp datetime);"
+                    "from generate_series(1, 100000) i",
+                                 "create table log (id integer primary key, grp integer, note varchar(20), stamp datetime);"
                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
                 "insert into log select i, case when i % 1000 = 0 then null else i % 7 end, "
-                "'n' || ((i * 7919) % 100003), datetime('2024-01-01', '+' || i || ' minutes') from n");
-        }
+                "'n' || ((i * 7919) % 100003), datetime('2024-01-01', '+' || i || ' minutes') from n"))
+            GTEST_SKIP();
     }
 
     std::unique_ptr<db::DataSet> openLog(const QString &sql = "select id, grp, note, stamp from log order by id")
