@@ -56,6 +56,13 @@ QVariant PgCursor::value(int column) const
     return readValue(m_current.get(), m_row, column, m_fields[size_t(column)].kind);
 }
 
+QVariant PgCursor::rawValue(int column) const
+{
+    if (!m_current || m_row < 0 || column < 0 || column >= int(m_fields.size()))
+        return {};
+    return readRawValue(m_current.get(), m_row, column, m_fields[size_t(column)].kind);
+}
+
 void PgCursor::drain()
 {
     auto shared = m_shared.lock();
@@ -196,6 +203,12 @@ public:
             return {};
         return readValue(m_result.get(), m_row, column, m_fields[size_t(column)].kind);
     }
+    QVariant rawValue(int column) const override
+    {
+        if (!m_result || m_row < 0 || column < 0 || column >= int(m_fields.size()))
+            return {};
+        return readRawValue(m_result.get(), m_row, column, m_fields[size_t(column)].kind);
+    }
 
 private:
     void closeOnServer(Shared &shared)
@@ -225,10 +238,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Cursor> PgConnection::queryInBatches(const QString &sql, const Params &params, int batch)
+std::unique_ptr<Cursor> PgConnection::queryInBatches(const QString &sql, const Params &params, int batch,
+                                                     bool inCallerTransaction)
 {
     auto p = lookup(sql);
-    if (!isRowStatement(p->sql) || inTransaction()) {
+    const bool inside = inTransaction();
+    if (!isRowStatement(p->sql) || (inside && !inCallerTransaction)) {
         // Inside the caller's transaction a held cursor would vanish with its rollback:
         // read as every query does.
         return query(sql, params);
@@ -237,20 +252,25 @@ std::unique_ptr<Cursor> PgConnection::queryInBatches(const QString &sql, const P
     Bound b;
     fill(b, *p, valuesFor(*p, params));
     const QByteArray name = "console_rows_" + QByteArray::number(++m_counter);
-    if (!m_shared->readerTransaction) {
+    if (!inside && !m_shared->readerTransaction) {
         check(PQexec(conn(), "BEGIN"));
         m_shared->readerTransaction = true;
     }
-    const QByteArray declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + p->text.toUtf8();
+    // Inside the caller's transaction a cursor of that transaction: it ends with it.
+    const QByteArray declare = "DECLARE " + name + " NO SCROLL CURSOR " + (inside ? "" : "WITH HOLD ") + "FOR "
+        + p->text.toUtf8();
     Result r(PQexecParams(conn(), declare.constData(), int(b.values.size()), p->paramTypes.data(),
                           b.values.data(), b.lengths.data(), b.formats.data(), 0));
     if (!r || !ok(r.get())) {
         const QString text = trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn()));
-        m_shared->readerTransaction = false;
-        Result end(PQexec(conn(), "ROLLBACK"));
+        if (!inside) {
+            m_shared->readerTransaction = false;
+            Result end(PQexec(conn(), "ROLLBACK"));
+        }
         noteTransaction();
         throw Error(text);
     }
+    noteTransaction();
     return std::make_unique<PgBatchCursor>(*this, name, p->fields, batch);
 }
 
@@ -259,7 +279,12 @@ std::unique_ptr<Cursor> PgConnection::queryInBatches(const QString &sql, const P
 std::unique_ptr<Cursor> pgQueryInBatches(Connection &connection, const QString &sql, const Params &params,
                                          int batch)
 {
-    return pg::pgOf(connection).queryInBatches(sql, params, batch);
+    return pg::pgOf(connection).queryInBatches(sql, params, batch, false);
+}
+
+std::unique_ptr<Cursor> pgReadInBatches(Connection &connection, const QString &sql, int batch)
+{
+    return pg::pgOf(connection).queryInBatches(sql, {}, batch, true);
 }
 
 }  // namespace db

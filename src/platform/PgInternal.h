@@ -31,6 +31,8 @@ bool ok(const PGresult *r);
 
 // A value of a result in the form the column's kind gives (see Db.h).
 QVariant readValue(const PGresult *r, int row, int column, FieldKind kind);
+// The same, except a well-formed text of a text column, which comes as a db::Utf8Text.
+QVariant readRawValue(const PGresult *r, int row, int column, FieldKind kind);
 bool isIntegerType(Oid type);
 bool isNumberType(Oid type);
 // One parameter in libpq's text form (binary for bytea) for a parameter of type. False
@@ -76,6 +78,7 @@ public:
     bool next() override;
 
     QVariant value(int column) const override;
+    QVariant rawValue(int column) const override;
 
     // Reads every remaining row into memory, so that the connection is free again.
     void drain();
@@ -115,7 +118,9 @@ public:
     // remaining rows (WITH HOLD), the connection is the caller's again.
     void endReaderTransaction();
 
-    std::unique_ptr<Cursor> queryInBatches(const QString &sql, const Params &params, int batch);
+    // See pgQueryInBatches(); inCallerTransaction: see pgReadInBatches().
+    std::unique_ptr<Cursor> queryInBatches(const QString &sql, const Params &params, int batch,
+                                           bool inCallerTransaction);
 
     void noteTransaction();
 

@@ -1,5 +1,6 @@
 #include "platform/PgEngine.h"
 #include "platform/PgInternal.h"
+#include "platform/Utf8Text.h"
 
 #include <QStringEncoder>
 #include <algorithm>
@@ -136,6 +137,17 @@ QVariant readValue(const PGresult *r, int row, int column, FieldKind kind)
     }
 }
 
+QVariant readRawValue(const PGresult *r, int row, int column, FieldKind kind)
+{
+    if (isTextKind(kind) && !PQgetisnull(r, row, column)) {
+        const char *data = PQgetvalue(r, row, column);
+        const int length = PQgetlength(r, row, column);
+        if (isValidUtf8(data, length))
+            return QVariant::fromValue(Utf8Text{QByteArray(data, length)});
+    }
+    return readValue(r, row, column, kind);
+}
+
 bool isIntegerType(Oid type) { return type == Int2Oid || type == Int4Oid || type == Int8Oid; }
 
 bool isNumberType(Oid type)
@@ -151,6 +163,10 @@ bool paramValue(const QVariant &v, Oid type, QByteArray &out, int &format)
     if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
         return false;
     const int typeId = v.typeId();
+    if (typeId == qMetaTypeId<Utf8Text>()) {  // as the same text in a QString
+        out = static_cast<const Utf8Text *>(v.constData())->bytes;
+        return true;
+    }
     if (typeId == qMetaTypeId<Currency>()) {
         const Currency money = v.value<Currency>();
         if (isIntegerType(type))

@@ -155,6 +155,12 @@ public:
             return {};
         return readColumn(m_lease->stmt, column, m_fields[size_t(column)].kind);
     }
+    QVariant rawValue(int column) const override
+    {
+        if (!m_onRow || column < 0 || column >= int(m_fields.size()))
+            return {};
+        return readColumnRaw(m_lease->stmt, column, m_fields[size_t(column)].kind);
+    }
 
 private:
     Lease m_lease;

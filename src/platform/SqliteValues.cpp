@@ -1,6 +1,7 @@
 #include "platform/SqliteValues.h"
 
 #include "platform/SqliteEngine.h"
+#include "platform/Utf8Text.h"
 
 #include <QStringEncoder>
 #include <cmath>
@@ -185,6 +186,17 @@ QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind)
     }
 }
 
+QVariant readColumnRaw(sqlite3_stmt *st, int c, FieldKind kind)
+{
+    if (isTextKind(kind) && sqlite3_column_type(st, c) == SQLITE_TEXT) {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        const int size = sqlite3_column_bytes(st, c);
+        if (isValidUtf8(data, size))
+            return QVariant::fromValue(Utf8Text{QByteArray(data, size)});
+    }
+    return readColumn(st, c, kind);
+}
+
 int bindText(sqlite3_stmt *st, int index, const QString &text)
 {
     // SQLite copies the text: encode it into a buffer the thread keeps, not a new one
@@ -200,6 +212,13 @@ int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
     if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
         return sqlite3_bind_null(st, index);
     const int typeId = v.typeId();
+    if (typeId == qMetaTypeId<Utf8Text>()) {
+        // bound as the same text in a QString is
+        if (target == FieldKind::Currency)
+            return bindValue(st, index, QVariant(v.value<Utf8Text>().toString()), target);
+        const QByteArray &bytes = static_cast<const Utf8Text *>(v.constData())->bytes;
+        return sqlite3_bind_text(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
     if (typeId == qMetaTypeId<Currency>()) {
         const Currency money = v.value<Currency>();
         if (target == FieldKind::Float || target == FieldKind::Bcd)
