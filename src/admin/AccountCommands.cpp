@@ -81,8 +81,7 @@ int AccountCommands::import()
         }
         ui.answerFile(from);
         m_session.manager().importAccount();
-        m_session.workspace().account.close();
-        m_session.workspace().second.close();
+        m_session.closeConnections();
         // The import ends with "引入完成!" alone when no table or row failed.
         r.ok = ui.lastWarning() == QStringLiteral("引入完成!")
                && std::none_of(ui.messages().begin(), ui.messages().end(), [](const QString &m) {
@@ -105,8 +104,7 @@ int AccountCommands::upgradeAccount()
         m_session.commandLine().answerFile(from);
         r.ok = upgrade::upgradeAccount(m_session.table().current(), workspace.account, workspace.second)
                == upgrade::Outcome::Done;
-        workspace.account.close();
-        workspace.second.close();
+        m_session.closeConnections();
         r.file = from;
         if (r.ok)
             r.text = QStringLiteral("升级完成!");

@@ -67,6 +67,12 @@ bool AdminSession::select(const QString &name)
     return true;
 }
 
+void AdminSession::closeConnections()
+{
+    m_workspace.account.close();
+    m_workspace.second.close();
+}
+
 bool AdminSession::testSelected()
 {
     // The window tests nothing for another type and says nothing either.

@@ -55,6 +55,8 @@ public:
     int measured(AdminResult result, const std::function<void(AdminResult &)> &body);
 
     bool select(const QString &name);
+    // Closes the workspace's two connections, which an import or upgrade leaves open.
+    void closeConnections();
     // The account manager's test on the selected account; true when it connected.
     bool testSelected();
     QString failureText() const;
