@@ -2,12 +2,14 @@
 
 #include "grid/LayoutFiles.h"
 #include "grid/RecordSetModel.h"
-#include "grid/GroupModel.h"
+#include "grid/ui/GroupModel.h"
 #include "grid/ui/ColumnChooser.h"
 #include "grid/ui/ColumnFilterHeader.h"
 #include "grid/ui/ColumnLock.h"
 #include "grid/ui/GroupRows.h"
 #include "grid/ui/GridMenu.h"
+#include "grid/ui/GridOutput.h"
+#include "grid/RowReading.h"
 #include "grid/ui/PopupComponent.h"
 #include "grid/DataSetSort.h"
 #include "grid/Summary.h"
@@ -40,8 +42,10 @@ public:
     void keyboardSearch(const QString &search) override
     {
         if (m_grid->incrementalSearch())
-            QTableView::keyboardSearch(search);
+            m_grid->searchIncrementally(search);
     }
+    void selectAll() override { m_grid->selectAllRows(); }
+    void selectAllLoaded() { QTableView::selectAll(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override
@@ -390,8 +394,17 @@ void DataGrid::setColumnFilterEnabled(bool on)
     m_columnFilter = on;
     if (!on)
         m_valueFilters.clear();
-    m_view->horizontalHeader()->viewport()->update();
+    repaintCaptions();
     updateView();
+}
+
+// The captions show the filter buttons: those of the grid's view and of its locked bands.
+void DataGrid::repaintCaptions()
+{
+    m_view->horizontalHeader()->viewport()->update();
+    for (bool left : {true, false})
+        if (QTableView *locked = m_lock->view(left))
+            locked->horizontalHeader()->viewport()->update();
 }
 
 void DataGrid::setColumnValueFilter(int column, const QString &text)
@@ -402,14 +415,14 @@ void DataGrid::setColumnValueFilter(int column, const QString &text)
         m_valueFilters.remove(column);
     else
         m_valueFilters[column] = text;
-    m_view->horizontalHeader()->viewport()->update();
+    repaintCaptions();
     updateView();
 }
 
 void DataGrid::clearColumnValueFilters()
 {
     m_valueFilters.clear();
-    m_view->horizontalHeader()->viewport()->update();
+    repaintCaptions();
     updateView();
 }
 
@@ -461,6 +474,64 @@ std::vector<int> DataGrid::shownRecords() const
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r] = int(r);
     return rows;
+}
+
+bool DataGrid::searchIncrementally(const QString &typed)
+{
+    // Keys typed within the keyboard interval extend the text searched for.
+    if (!m_searchClock.isValid() || m_searchClock.elapsed() > QApplication::keyboardInputInterval())
+        m_searchText.clear();
+    m_searchClock.restart();
+    m_searchText += typed;
+    db::RecordSet *records = dataSource();
+    if (m_searchText.isEmpty() || !records || !records->isOpen() || columnCount() == 0)
+        return false;
+    const QModelIndex current = m_view->currentIndex();
+    const int column = current.isValid() ? current.column() : firstVisibleColumn();
+    const auto matches = [&](int record) {
+        return m_model->data(m_model->index(record, column), Qt::DisplayRole)
+            .toString()
+            .startsWith(m_searchText, Qt::CaseInsensitive);
+    };
+    if (GroupModel *groups = groupModel()) {  // the rows shown, all of them read
+        const int count = groups->rowCount();
+        const int start = std::max(current.row(), 0);
+        for (int i = 0; i < count; ++i) {
+            const int record = groups->recordRow((start + i) % count);
+            if (record >= 0 && matches(record)) {
+                records->setRecNo(record);
+                return true;
+            }
+        }
+        return false;
+    }
+    // From the current row on, reading the rows not read yet as the search reaches them,
+    // then from the top.
+    const int start = std::max(records->recNo(), 0);
+    for (int record = start; records->hasRow(record); ++record)
+        if (matches(record)) {
+            records->setRecNo(record);
+            return true;
+        }
+    for (int record = 0; record < start; ++record)
+        if (matches(record)) {
+            records->setRecNo(record);
+            return true;
+        }
+    return false;
+}
+
+bool DataGrid::selectAllRows()
+{
+    db::RecordSet *records = dataSource();
+    if (records && records->isOpen() && records->canFetchMore()) {
+        const bool read = RowReading::readAll(
+            *records, GridOutput::progressWindow(window(), QStringLiteral("正在载入数据,请稍候...")));
+        if (!read)
+            return false;
+    }
+    static_cast<GridView *>(m_view)->selectAllLoaded();
+    return true;
 }
 
 DataGrid::~DataGrid()
@@ -868,6 +939,8 @@ GridLayout DataGrid::layout() const
     layout.fixedRight = m_lock->fixedRight();
     layout.loadAll = m_loadAll;
     layout.columnFilter = m_columnFilter;
+    for (auto it = m_valueFilters.cbegin(); it != m_valueFilters.cend(); ++it)
+        layout.valueFilters.emplace_back(columns()[size_t(it.key())].id(), it.value());
     layout.footer = m_footer;
     layout.incrementalSearch = m_incrementalSearch;
     layout.recordIndicator = isRecordIndicatorVisible();
@@ -913,6 +986,11 @@ void DataGrid::applyLayout(const GridLayout &layout)
     setLoadAllRecords(layout.loadAll);
     m_columnFilter = layout.columnFilter;
     m_valueFilters.clear();
+    if (m_columnFilter)
+        for (const auto &[id, text] : layout.valueFilters)
+            if (int c = columnIndex(id); c >= 0)
+                m_valueFilters[c] = text;
+    repaintCaptions();
     m_lock->setBands(layout.bands, layout.fixedLeft, layout.fixedRight);
     setFooterVisible(layout.footer);
     if (!m_groupColumns.isEmpty())
