@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -234,6 +235,14 @@ TEST_F(GroupedGrid, ExportsShowGroupCaptionsAndFooters)
     QFile file(dir.file("grouped.TXT"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(gbk::decode(file.readAll()).startsWith("启用: 0 (2)\r\nU00000\t"));
+}
+
+TEST_F(GroupedGrid, NoProgressWindowComesUpForAnExportCancelledInTheFileDialog)
+{
+    run(GridMenu::ExportExcel);  // no name given: the dialog was cancelled
+    ASSERT_EQ(scripted.fileDialogs.size(), 1u);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QProgressDialog *>(w), nullptr);
 }
 
 // The models of a grid stay consistent through everything a user does to the rows.

@@ -104,22 +104,38 @@ QString GridSource::text(int row, int column)
 
 tableexport::Progress progressWindow(QWidget *parent, const QString &text)
 {
-    auto dialog = std::make_shared<QPointer<QProgressDialog>>(
-        new QProgressDialog(text, QStringLiteral("取消"), 0, 100, parent));
-    QProgressDialog *d = *dialog;
-    d->setObjectName(QStringLiteral("ProgressDialog"));
-    d->setWindowTitle(QStringLiteral("系统提示"));
-    d->setWindowModality(Qt::WindowModal);
-    d->setMinimumDuration(800);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    return [dialog, text](int done, int total) {
-        QProgressDialog *d = *dialog;
-        if (!d)
+    // Made at the first call, not before: a window made while a file dialog still asks
+    // for the name would come up over that dialog.
+    struct State {
+        QPointer<QWidget> parent;
+        QPointer<QProgressDialog> dialog;
+        bool started = false;
+        bool stopped = false;
+    };
+    auto state = std::make_shared<State>();
+    state->parent = parent;
+    return [state, text](int done, int total) {
+        if (state->stopped)
             return false;
-        if (d->wasCanceled()) {
-            d->close();
-            return false;
+        if (!state->started) {
+            state->started = true;
+            auto *d = new QProgressDialog(text, QStringLiteral("取消"), 0, 100, state->parent);
+            d->setObjectName(QStringLiteral("ProgressDialog"));
+            d->setWindowTitle(QStringLiteral("系统提示"));
+            d->setWindowModality(Qt::WindowModal);
+            d->setMinimumDuration(800);
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            state->dialog = d;
         }
+        QProgressDialog *d = state->dialog;
+        const auto stop = [&] {
+            state->stopped = true;
+            if (d)
+                d->close();
+            return false;
+        };
+        if (!d || d->wasCanceled())
+            return stop();
         if (total < 0) {  // rows still being read: their number so far
             d->setLabelText(text + QStringLiteral("\n已读取 %1 行").arg(done));
             d->setRange(0, 0);
@@ -130,10 +146,8 @@ tableexport::Progress progressWindow(QWidget *parent, const QString &text)
             d->setValue(std::min(done, std::max(total, 1)));
         }
         QApplication::processEvents();
-        if (d->wasCanceled()) {
-            d->close();
-            return false;
-        }
+        if (!d || d->wasCanceled())
+            return stop();
         if (total >= 0 && done >= total)
             d->close();
         return true;
