@@ -3,7 +3,7 @@
 // template of ReportPath.ini that replaces it.
 
 #include "SecurityFixture.h"
-#include "grid/Report.h"
+#include "grid/ui/Report.h"
 #include "grid/ui/GridPreparation.h"
 #include "security/ui/SysLogReport.h"
 #include "security/ui/Tw_SysLog_Manage.h"

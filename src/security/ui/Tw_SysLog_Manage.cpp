@@ -1,7 +1,7 @@
 #include "security/ui/Tw_SysLog_Manage.h"
 
 #include "core/ui/Guarded.h"
-#include "grid/Report.h"
+#include "grid/ui/Report.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/ReportPreview.h"
 #include "security/ui/SecurityToolBar.h"
