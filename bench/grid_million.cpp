@@ -110,6 +110,7 @@ DataGrid *makeGrid(QWidget &window)
 
 struct FirstScreen {
     double open = 0;    // the data set's first rows read
+    double bound = 0;   // and the grid's model, header and columns set up
     double shown = 0;   // and the grid painted
 };
 
@@ -121,6 +122,7 @@ FirstScreen showFirstScreen(DataGrid *grid, db::DataSet &list)
     FirstScreen times;
     times.open = seconds(t);
     grid->setDataSource(&list);
+    times.bound = seconds(t);
     grid->view()->viewport()->repaint();
     QApplication::processEvents();
     times.shown = seconds(t);
@@ -137,7 +139,8 @@ int firstScreenOnly(db::Connection &c)
     list.setCommandText(ListSql);
     const double before = peakMb();
     const FirstScreen times = showFirstScreen(grid, list);
-    std::printf("%.1f %.1f %d %.4f %.4f\n", before, peakMb(), list.fetchedCount(), times.open, times.shown);
+    std::printf("%.1f %.1f %d %.4f %.4f %.4f\n", before, peakMb(), list.fetchedCount(), times.open, times.bound,
+                times.shown);
     return 0;
 }
 
@@ -149,14 +152,14 @@ void measureFirstScreenMemory(const char *engine, const QStringList &arguments)
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(600000);
     const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
-    if (values.size() != 5) {
+    if (values.size() != 6) {
         std::printf("%s: the first-screen process failed\n", engine);
         return;
     }
     std::printf("%s: first screen in a fresh process: peak %s MB before opening the data set, %s MB after "
-                "the first screen (%s rows read; open %.3f s, shown %.3f s)\n",
+                "the first screen (%s rows read; data set open %.3f s, grid set up %.3f s, painted %.3f s)\n",
                 engine, values[0].constData(), values[1].constData(), values[2].constData(), values[3].toDouble(),
-                values[4].toDouble());
+                values[4].toDouble(), values[5].toDouble());
 }
 
 // The same dump as psql's \copy writes it: COPY TO STDOUT through libpq.
@@ -200,9 +203,9 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
     t.restart();
     readRows(c, listSql + QStringLiteral(" limit 100"));
     const double engineFirst = seconds(t);
-    std::printf("%s: first screen %.3f s (data set open %.3f s, %d rows read, peak %.0f MB); engine first 100 "
-                "rows %.3f s\n",
-                engine, firstScreen, first.open, list.fetchedCount(), firstPeak, engineFirst);
+    std::printf("%s: first screen %.3f s (data set open %.3f s, grid set up %.3f s, %d rows read, peak %.0f MB); "
+                "engine first 100 rows %.3f s\n",
+                engine, firstScreen, first.open, first.bound, list.fetchedCount(), firstPeak, engineFirst);
 
     // sort by a column without an index
     t.restart();

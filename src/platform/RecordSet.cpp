@@ -5,6 +5,7 @@
 
 #include <QMetaType>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace db {
@@ -71,12 +72,9 @@ int RecordSet::fetchMore(int count)
 
 void RecordSet::fetchAll()
 {
-    // growing chunks: few signals for a long rest, little waste for a short one
-    int chunk = 1024;
-    while (canFetchMore()) {
-        fetchMore(chunk);
-        chunk = std::min(chunk * 2, 65536);
-    }
+    // In one request: on a SQLite file every further request runs the query again.
+    while (canFetchMore())
+        fetchMore(std::numeric_limits<int>::max());
 }
 
 void RecordSet::moveTo(int row)
