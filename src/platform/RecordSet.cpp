@@ -321,7 +321,8 @@ void DataSet::read(RowFilter filter, Where where)
 {
     m_cursor.reset();  // before the new query: the connection is free for it
     m_pagedMore = false;
-    if (!where.where.isEmpty() && m_connection && isSelect(m_commandText)) {
+    // Not inside the caller's transaction: on PostgreSQL a refused condition would abort it.
+    if (!where.where.isEmpty() && m_connection && !m_connection->inTransaction() && isSelect(m_commandText)) {
         Params params = m_params;
         for (const auto &[name, value] : where.params.items())
             params.set(name, value);

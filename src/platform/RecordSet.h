@@ -131,7 +131,7 @@ public:
     // that the query does not use). It must keep every row the row filter accepts: the
     // row filter still decides. Like the row filter it is for the next read and stays
     // with the rows read since; an engine that refuses it gets the query without it.
-    // Only a SELECT takes one.
+    // Only a SELECT outside a transaction takes one.
     void setPrefilter(QString where, Params params);
     const QString &activePrefilter() const { return m_activeWhere.where; }  // "" when none
 
@@ -145,7 +145,8 @@ public:
 
     bool canFetchMore() const override { return bool(m_cursor) || m_pagedMore; }
 
-    // Rows read at a time after the first screen.
+    // Rows read at a time after the first screen, at first: later reads of a long walk
+    // take more at a time (see readRows and pgQueryInBatches).
     static constexpr int chunkSize = 256;
 
 protected:
