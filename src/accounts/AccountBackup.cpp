@@ -1,7 +1,7 @@
 #include "accounts/AccountBackup.h"
 
+#include "accounts/AccountCompaction.h"
 #include "core/TableCopy.h"
-#include "core/Compaction.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
 #include "platform/ConnectionString.h"
@@ -18,7 +18,6 @@
 namespace {
 
 const QChar CR('\r');
-const QString CompactionFormat = QStringLiteral("2000");
 
 QString backupFolder()
 {
@@ -184,7 +183,7 @@ bool backupAccessAccount(AccountRecord &row, AccountWorkspace &ws, const QString
 
     const QString accountFile = row.path.trimmed();
     const QString password = Program::instance().accessPassword();
-    compactAccessFile(accountFile, password, password, CompactionFormat);
+    compactAccountFile(accountFile);
     ui().processEvents();
 
     PendingBackup pending(chosen);
@@ -284,7 +283,7 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     ws.second.close();
 
     try {
-        compactAccessFile(pending.path(), password, password, CompactionFormat);
+        compactAccountFile(pending.path());
     } catch (const Error &e) {
         QString text = e.text();
         throw Error(text.replace(pending.path(), chosen));

@@ -1,9 +1,8 @@
 #include "accounts/AccountClearing.h"
 
+#include "accounts/AccountCompaction.h"
 #include "accounts/AccountConfig.h"
 #include "core/AccountTable.h"
-#include "core/Compaction.h"
-#include "core/Program.h"
 #include "core/TableLists.h"
 #include "platform/Transaction.h"
 #include "platform/UiServices.h"
@@ -23,21 +22,6 @@ QString clearingWarning()
         QStringLiteral("    注意：请慎用本功能，一旦操作将删除所有业务数据"),
         QStringLiteral("且不能恢复；切记！切记！。"),
     }.join(CR);
-}
-
-QString compactionNote()
-{
-    return QStringList{
-        QStringLiteral("    注：该功能清除帐套数据库的冗余数据，经常使用"),
-        QStringLiteral("该功能可以提高系统性能。"),
-        QStringLiteral("    使用本功能之前建议先进行帐套备份操作。"),
-    }.join(CR);
-}
-
-void compactFile(const QString &path)
-{
-    const QString password = Program::instance().accessPassword();
-    compactAccessFile(path, password, password, QStringLiteral("2000"));
 }
 
 std::unique_ptr<WaitWindow> openWait(const QString &text)
@@ -121,19 +105,8 @@ bool clearAccount(const AccountRecord &row, db::Connection &c, const std::functi
 
     c.close();
     if (row.type == account::AccessType)
-        compactFile(row.path.trimmed());
+        compactAccountFile(row.path.trimmed());
     wait.reset();
     showMessage(QStringLiteral("业务数据初始化成功!"));
-    return true;
-}
-
-bool compactAccount(const AccountRecord &row)
-{
-    if (!ask(QStringLiteral("确信压缩该帐套吗?") + CR + compactionNote()))
-        return false;
-    std::unique_ptr<WaitWindow> wait = openWait(QStringLiteral("正在压缩帐套，请稍候..."));
-    compactFile(row.path.trimmed());
-    wait.reset();
-    showMessage(QStringLiteral("帐套压缩完成!"));
     return true;
 }

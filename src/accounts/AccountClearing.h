@@ -14,10 +14,6 @@
 bool clearAccount(const AccountRecord &row, db::Connection &connection,
                   const std::function<bool()> &confirmOperator, int year);
 
-// Compaction ("压缩") of the Access file of row, after the operator agreed. Returns true
-// when it was compacted; a failing compaction throws Error with its text.
-bool compactAccount(const AccountRecord &row);
-
 // The business statements of clearing, run on an open connection inside the caller's
 // transaction; throws Error with the driver's text at the first failing statement.
 void runClearingStatements(db::Connection &connection, int year);

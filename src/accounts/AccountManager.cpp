@@ -2,6 +2,7 @@
 
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountClearing.h"
+#include "accounts/AccountCompaction.h"
 #include "accounts/AccountImport.h"
 #include "core/FileUtils.h"
 #include "core/Program.h"

@@ -1,6 +1,7 @@
 #include "grid/GridLayout.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -63,6 +64,13 @@ std::vector<std::pair<QString, QString>> GridLayout::toEntries() const
     for (const auto &[id, kind] : groupSummaries)
         groupSummaryList.append(id + QLatin1Char(':') + QString::number(kind));
     entries.emplace_back(QStringLiteral("GroupSummaries"), groupSummaryList.join(QLatin1Char('|')));
+    // Cell texts may hold any character: each part is percent-encoded, which also keeps
+    // the file's code page out of the way.
+    QStringList filterList;
+    for (const auto &[id, text] : valueFilters)
+        filterList.append(QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1Char('=')
+                          + QString::fromLatin1(QUrl::toPercentEncoding(text)));
+    entries.emplace_back(QStringLiteral("ValueFilters"), filterList.join(QLatin1Char('|')));
     QStringList bandList;
     for (const QStringList &band : bands)
         bandList.append(band.join(QLatin1Char('|')));
@@ -116,6 +124,15 @@ std::optional<GridLayout> GridLayout::fromEntries(const std::function<QString(co
     };
     readSummaries(QStringLiteral("FooterSummaries"), layout.footerSummaries);
     readSummaries(QStringLiteral("GroupSummaries"), layout.groupSummaries);
+    for (const QString &entry : read(QStringLiteral("ValueFilters")).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QLatin1Char('='));
+        if (parts.size() != 2)
+            continue;
+        const QString id = QUrl::fromPercentEncoding(parts[0].trimmed().toLatin1());
+        const QString text = QUrl::fromPercentEncoding(parts[1].trimmed().toLatin1());
+        if (!id.isEmpty() && !text.isEmpty())
+            layout.valueFilters.emplace_back(id, text);
+    }
     for (const QString &band : read(QStringLiteral("Bands")).split(QLatin1Char(';'), Qt::SkipEmptyParts))
         layout.bands.push_back(band.split(QLatin1Char('|'), Qt::SkipEmptyParts));
     if (layout.bands.size() > 3)

@@ -34,6 +34,8 @@ struct GridLayout {
     QStringList groupColumns;                           // ids, in grouping order
     std::vector<std::pair<QString, int>> footerSummaries;  // id, GridColumn::Summary
     std::vector<std::pair<QString, int>> groupSummaries;   // id, GridColumn::Summary, where set apart
+    // The per-column value filter: id, the text the column's cells must show.
+    std::vector<std::pair<QString, QString>> valueFilters;
     // Column locking: the bands of columns (ids, left to right) and whether the first
     // band is fixed to the left edge and the last to the right. No bands: none locked.
     std::vector<QStringList> bands;

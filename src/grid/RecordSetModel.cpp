@@ -1,5 +1,7 @@
 #include "grid/RecordSetModel.h"
 
+#include "platform/Values.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -287,16 +289,13 @@ QString RecordSetModel::displayText(const QVariant &value)
         return {};
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
-        QDateTime t = value.toDateTime();
         // As the platform shows date-times: without the time of day when it is midnight.
-        if (t.time() == QTime(0, 0))
-            return t.toString(QStringLiteral("yyyy-MM-dd"));
-        return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return db::shortDateTimeText(value.toDateTime());
     }
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return db::dateText(value.toDate());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+        return db::timeSecondsText(value.toTime());
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::Bool:
@@ -316,7 +315,7 @@ QString RecordSetModel::editText(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return {};
     if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return db::dateTimeSecondsText(value.toDateTime());
     if (value.typeId() == qMetaTypeId<db::Currency>())
         return value.value<db::Currency>().toString();
     if (value.typeId() == QMetaType::QByteArray)
@@ -361,21 +360,18 @@ bool RecordSetModel::valueFromText(const QString &typed, db::FieldKind kind, QVa
         return true;
     }
     case K::DateTime: {
-        QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (!t.isValid())
-            t = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        // Date-times have no time zone, as the engines read them.
+        const QDateTime t = db::parseDateTime(text);
         *value = t;
         return t.isValid();
     }
     case K::Date: {
-        QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        const QDate d = text.size() == 10 ? db::parseDate(text) : QDate();
         *value = d;
         return d.isValid();
     }
     case K::Time: {
-        QTime t = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
-        if (!t.isValid())
-            t = QTime::fromString(text, QStringLiteral("hh:mm"));
+        const QTime t = db::parseTime(text);
         *value = t;
         return t.isValid();
     }

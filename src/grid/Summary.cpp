@@ -1,6 +1,7 @@
 #include "grid/Summary.h"
 
 #include "grid/DataSetSort.h"
+#include "platform/Values.h"
 
 #include <QRegularExpression>
 
@@ -98,9 +99,9 @@ QString text(GridColumn::Summary kind, const QVariant &value)
     if (value.metaType() == QMetaType::fromType<db::Currency>())
         return value.value<db::Currency>().toString();
     switch (value.typeId()) {
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime: return db::dateTimeSecondsText(value.toDateTime());
+    case QMetaType::QDate: return db::dateText(value.toDate());
+    case QMetaType::QTime: return db::timeSecondsText(value.toTime());
     default: break;
     }
     if (kind == S::Count)

@@ -33,12 +33,18 @@ public:
 
     bool run()
     {
+        if (!source.prepare(progress))
+            return false;
         const int total = source.rowCount();
         begin();
         for (int row = 0; row < total; ++row) {
             if (row % kProgressStep == 0 && progress && !progress(row, total))
                 return false;
-            record(row);
+            switch (source.rowKind(row)) {
+            case Source::RowKind::Record: record(row); break;
+            case Source::RowKind::Group: group(row); break;
+            case Source::RowKind::Footer: footer(row); break;
+            }
         }
         end();
         if (progress && !progress(total, total))
@@ -49,6 +55,8 @@ public:
 protected:
     virtual void begin() {}
     virtual void record(int row) = 0;
+    virtual void group(int row) { (void)row; }
+    virtual void footer(int row) { (void)row; }
     virtual void end() {}
 
     QString text(int row, int column)
@@ -110,6 +118,14 @@ protected:
         }
         put(encode(line + QStringLiteral("\r\n")));
     }
+    void group(int row) override { put(encode(source.caption(row) + QStringLiteral("\r\n"))); }
+    void footer(int row) override
+    {
+        QStringList texts;
+        for (int c = 0; c < int(columns.size()); ++c)
+            texts.append(source.text(row, c));
+        put(encode(texts.join(QLatin1Char('\t')) + QStringLiteral("\r\n")));
+    }
 };
 
 class CsvWriter : public Writer {
@@ -162,6 +178,24 @@ protected:
             const bool number = db::isNumericKind(columns[size_t(c)].kind);
             line += number ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
             line += text(row, c).toHtmlEscaped() + QStringLiteral("</td>");
+        }
+        put((line + QStringLiteral("</tr>\r\n")).toUtf8());
+    }
+    void group(int row) override
+    {
+        put(QStringLiteral("<tr class=\"group\"><td colspan=\"%1\" style=\"padding-left:%2em\"><b>%3</b></td></tr>\r\n")
+                .arg(std::max<size_t>(columns.size(), 1))
+                .arg(source.level(row) * 1.5)
+                .arg(source.caption(row).toHtmlEscaped())
+                .toUtf8());
+    }
+    void footer(int row) override
+    {
+        QString line = QStringLiteral("<tr class=\"footer\">");
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const bool number = db::isNumericKind(columns[size_t(c)].kind);
+            line += number ? QStringLiteral("<td align=\"right\"><i>") : QStringLiteral("<td><i>");
+            line += source.text(row, c).toHtmlEscaped() + QStringLiteral("</i></td>");
         }
         put((line + QStringLiteral("</tr>\r\n")).toUtf8());
     }
@@ -224,6 +258,29 @@ protected:
             xml.writeStartElement(QStringLiteral("field"));
             xml.writeAttribute(QStringLiteral("name"), columns[size_t(c)].name);
             xml.writeCharacters(text(row, c));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+        check();
+    }
+    void group(int row) override
+    {
+        xml.writeEmptyElement(QStringLiteral("group"));
+        xml.writeAttribute(QStringLiteral("level"), QString::number(source.level(row)));
+        xml.writeAttribute(QStringLiteral("caption"), source.caption(row));
+        check();
+    }
+    void footer(int row) override
+    {
+        xml.writeStartElement(QStringLiteral("footer"));
+        xml.writeAttribute(QStringLiteral("level"), QString::number(source.level(row)));
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const QString summary = source.text(row, c);
+            if (summary.isEmpty())
+                continue;
+            xml.writeStartElement(QStringLiteral("field"));
+            xml.writeAttribute(QStringLiteral("name"), columns[size_t(c)].name);
+            xml.writeCharacters(summary);
             xml.writeEndElement();
         }
         xml.writeEndElement();
@@ -486,6 +543,16 @@ protected:
         }
         m_xls.addRow(cells);
     }
+    void group(int row) override { m_xls.addRow({source.caption(row)}); }
+    void footer(int row) override
+    {
+        QVariantList cells;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const QString summary = source.text(row, c);
+            cells.append(summary.isEmpty() ? QVariant() : QVariant(summary));
+        }
+        m_xls.addRow(cells);
+    }
     void end() override { put(m_xls.toBytes()); }
 
 private:
@@ -498,6 +565,30 @@ private:
     XlsWriter m_xls;
 };
 
+// The records of a source alone, for the targets that hold data only.
+class RecordRows : public Source {
+public:
+    explicit RecordRows(Source &source) : m_source(source) {}
+    bool prepare(const Progress &progress) override
+    {
+        if (!m_source.prepare(progress))
+            return false;
+        const int total = m_source.rowCount();
+        for (int row = 0; row < total; ++row)
+            if (m_source.rowKind(row) == RowKind::Record)
+                m_rows.push_back(row);
+        return true;
+    }
+    const std::vector<Column> &columns() const override { return m_source.columns(); }
+    int rowCount() override { return int(m_rows.size()); }
+    QVariant value(int row, int column) override { return m_source.value(m_rows[size_t(row)], column); }
+    QString text(int row, int column) override { return m_source.text(m_rows[size_t(row)], column); }
+
+private:
+    Source &m_source;
+    std::vector<int> m_rows;
+};
+
 bool writeTo(Format format, Source &source, QIODevice &out, const Options &options, const Progress &progress)
 {
     switch (format) {
@@ -505,9 +596,18 @@ bool writeTo(Format format, Source &source, QIODevice &out, const Options &optio
     case Format::Html: return HtmlWriter(source, out, options, progress).run();
     case Format::Xml: return XmlWriter(source, out, options, progress).run();
     case Format::Text: return TextWriter(source, out, options, progress).run();
-    case Format::Csv: return CsvWriter(source, out, options, progress).run();
-    case Format::Sql: return SqlWriter(source, out, options, progress).run();
-    case Format::Dbf: return DbfWriter(source, out, options, progress).run();
+    case Format::Csv: {
+        RecordRows records(source);
+        return CsvWriter(records, out, options, progress).run();
+    }
+    case Format::Sql: {
+        RecordRows records(source);
+        return SqlWriter(records, out, options, progress).run();
+    }
+    case Format::Dbf: {
+        RecordRows records(source);
+        return DbfWriter(records, out, options, progress).run();
+    }
     }
     return false;
 }

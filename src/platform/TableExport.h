@@ -20,6 +20,8 @@
 //   <table name="...">
 //     <columns><column name="code" caption="编号" type="text"/>...</columns>
 //     <record><field name="code">A01</field><field name="memo" null="true"/>...</record>
+//     <group level="0" caption="部门: 销售 (12)"/>               (grouped rows: before its rows)
+//     <footer level="0"><field name="amount">1200</field></footer>  (after them, summaries only)
 //   </table>
 // type is one of text, integer, number, currency, datetime, date, time, boolean, binary.
 namespace tableexport {
@@ -32,15 +34,29 @@ struct Column {
     db::FieldKind kind = db::FieldKind::Unknown;
 };
 
+// Called every few rows; returning false cancels the export. A total below 0: not
+// known yet (rows still being read).
+using Progress = std::function<bool(int done, int total)>;
+
 // What is exported: columns and rows, read one value at a time.
 class Source {
 public:
+    // Besides records, the rows of a grouped grid: a group's caption row before the
+    // group's rows and its footer row (the group's summaries) after them. Excel, HTML,
+    // XML and text show them; CSV, SQL and dBase hold the records only.
+    enum class RowKind { Record, Group, Footer };
+
     virtual ~Source() = default;
+    // Reads what is still to be read before the rows are counted; false when cancelled.
+    virtual bool prepare(const Progress &progress) { (void)progress; return true; }
     virtual const std::vector<Column> &columns() const = 0;
     virtual int rowCount() = 0;
     virtual QVariant value(int row, int column) = 0;
-    // The value as the grid shows it.
+    // The value as the grid shows it; of a footer row, the summary's text.
     virtual QString text(int row, int column) = 0;
+    virtual RowKind rowKind(int row) { (void)row; return RowKind::Record; }
+    virtual int level(int row) { (void)row; return 0; }         // of a group or footer row, from 0
+    virtual QString caption(int row) { (void)row; return {}; }  // of a group row
 };
 
 // How values become text in the targets of the export dialog. Formats use the
@@ -69,9 +85,6 @@ struct Options {
     bool header = false;      // text target: a first line of captions (CSV always has one)
     QString title;            // HTML title, XML table name, SQL table name
 };
-
-// Called every few rows; returning false cancels the export.
-using Progress = std::function<bool(int done, int total)>;
 
 // Writes the file; false when cancelled (nothing written). Throws Error with the
 // system's text when the file cannot be written, and for the limits of a format

@@ -4,8 +4,8 @@
 #include "operators/Login.h"
 #include "platform/ConnectionString.h"
 #include "platform/Gbk.h"
-#include "platform/PgEngine.h"
 #include "platform/Transaction.h"
+#include "upgrade/UpgradeRecords.h"
 #include "upgrade/UpgradeTables.h"
 #include "upgrade/UpgradeValues.h"
 
@@ -20,8 +20,6 @@ namespace {
 
 const QChar CR('\r');
 const int TableCount = 31;
-const size_t BatchRecords = 2000;
-const QString BatchSavepoint = QStringLiteral("upgrade_batch");
 
 const QString Warning = QStringList{
     QStringLiteral("    帐套升级操作将会完成将整车5.0版帐套的升级。"),
@@ -36,22 +34,6 @@ const int ModelCodeBytes = 14;
 QString modelKey(const QString &brand, const QString &model, const QString &code, const QString &name)
 {
     return brand + QChar(0x1f) + model + QChar(0x1f) + code + QChar(0x1f) + name;
-}
-
-QString insertText(const TableRule &rule)
-{
-    QStringList names;
-    QStringList parameters;
-    for (const ColumnRule &column : rule.columns) {
-        names << column.column;
-        parameters << ':' + column.column;
-    }
-    return "insert into " + rule.table + " (" + names.join(',') + ") values (" + parameters.join(',') + ')';
-}
-
-QDateTime earliestDate()
-{
-    return QDateTime(Program::instance().earliestDate, QTime(0, 0), db::nullDate().timeSpec());
 }
 
 // The first value of a one-row query; a missing value reads as 0.
@@ -81,237 +63,6 @@ const std::vector<std::pair<QString, QString>> &runningNumbers()
     };
     return list;
 }
-
-
-// What the conversion of one record needs beside the record.
-struct RecordContext {
-    int modelNumber = 0;
-    const QHash<int, std::pair<int, QString>> *queryDefinitions = nullptr;  // m_id to m_no, m_series
-    QString queryFailure;  // why info_query_model_def could not be read
-    int *letterCounter = nullptr;
-};
-
-// The destination values of the records of one source table, by the table's rules.
-class RecordConverter {
-public:
-    RecordConverter(const TableRule &rule, const std::vector<db::Field> &fields) : m_rule(rule)
-    {
-        for (size_t column = 0; column < fields.size(); ++column)
-            m_columns.insert(fields[column].name.toLower(), int(column));
-        for (const ColumnRule &column : rule.columns)
-            m_from.push_back(m_columns.value(column.sourceColumn, -1));
-    }
-
-    // The four texts that name a business record's model.
-    ModelTexts modelTexts(const db::Cursor &record) const
-    {
-        return {readText(record.value(required("y_factory"))), readText(record.value(required("y_xhgg"))),
-                readText(record.value(required("y_wzdm"))), readText(record.value(required("y_wzmc")))};
-    }
-
-    // Fills values, one per destination column; throws Error when one cannot be read.
-    void convert(const db::Cursor &record, const RecordContext &context, std::vector<QVariant> &values) const
-    {
-        const std::pair<int, QString> *definition = nullptr;
-        if (m_rule.table == QLatin1String("info_moto_all")) {
-            if (!context.queryFailure.isEmpty())
-                throw Error(context.queryFailure);
-            const auto found = context.queryDefinitions->constFind(readInteger(record.value(required("m_id"))));
-            if (found != context.queryDefinitions->constEnd())
-                definition = &found.value();
-        }
-        for (size_t column = 0; column < m_rule.columns.size(); ++column) {
-            const auto read = [&] {
-                if (m_from[column] < 0)
-                    throw Error(notFound(m_rule.columns[column].sourceColumn));
-                return record.value(m_from[column]);
-            };
-            QVariant &value = values[column];
-            switch (m_rule.columns[column].source) {
-            case Source::Text:
-                value = readText(read());
-                break;
-            case Source::OptionalText:
-                value = m_from[column] < 0 ? QString() : readText(read());
-                break;
-            case Source::Integer:
-                value = readInteger(read());
-                break;
-            case Source::Currency:
-                value = QVariant::fromValue(readCurrency(read()));
-                break;
-            case Source::DateTime:
-                value = readDateTime(read());
-                break;
-            case Source::EmptyText:
-                value = QString();
-                break;
-            case Source::Zero:
-                value = 0;
-                break;
-            case Source::One:
-                value = 1;
-                break;
-            case Source::EarliestDate:
-                value = earliestDate();
-                break;
-            case Source::ModelNumber:
-                value = context.modelNumber;
-                break;
-            case Source::NumberText:
-                value = numberText(readCurrency(read()));
-                break;
-            case Source::InvoiceNumber:
-                value = invoiceNumber(readCurrency(read()), *context.letterCounter);
-                break;
-            case Source::InvoiceKind: {
-                const db::Currency fph = readCurrency(record.value(required("m_fph")));
-                value = invoiceKind(fph, fph.scaled() > 0 ? readInteger(read()) : 0);
-                break;
-            }
-            case Source::QueryNumber:
-                value = definition ? definition->first : 0;
-                break;
-            case Source::QuerySeries:
-                value = definition ? definition->second : QString();
-                break;
-            }
-        }
-    }
-
-private:
-    static QString notFound(const QString &name) { return QStringLiteral("Field '%1' not found").arg(name); }
-    int required(const char *name) const
-    {
-        const int column = m_columns.value(QString::fromLatin1(name), -1);
-        if (column < 0)
-            throw Error(notFound(QString::fromLatin1(name)));
-        return column;
-    }
-
-    const TableRule &m_rule;
-    QHash<QString, int> m_columns;  // source column names (lower case) to their position
-    std::vector<int> m_from;        // per destination column its source column, -1 when missing
-};
-
-// Inserts the records of one destination table and reports each failed record with
-// "升级记录错误!" in record order; a failed purchase record (gcjl) ends the upgrade.
-//
-// SQLite undoes a failed statement by itself and keeps the transaction, so there each
-// record is one execution of the insert prepared once. On the server a failed statement
-// would end the transaction, so records go in a batch at a time by COPY under a
-// savepoint; a batch that fails is undone and its records are inserted one by one, each
-// under a savepoint of its own, to find and report exactly the failing ones.
-class RecordWriter {
-public:
-    RecordWriter(db::Connection &destination, const TableRule &rule)
-        : m_destination(destination), m_rule(rule), m_sql(insertText(rule)),
-          m_onServer(destination.engine() == db::Engine::Postgres),
-          m_endsOnFailure(rule.table == QLatin1String("gcjl"))
-    {
-        for (const ColumnRule &column : rule.columns)
-            m_columns << column.column;
-    }
-
-    // Statements that go with each record inserted (a client's sales area).
-    void setFollowUp(std::function<void(const std::vector<QVariant> &)> followUp) { m_followUp = std::move(followUp); }
-
-    // False when the upgrade ends here.
-    bool add(const std::vector<QVariant> &values)
-    {
-        if (m_onServer) {
-            m_batch.push_back({values, QString()});
-            return m_batch.size() < BatchRecords || finish();
-        }
-        try {
-            if (!m_statement)
-                m_statement = m_destination.prepare(m_sql);
-            for (size_t column = 0; column < values.size(); ++column)
-                m_statement->bind(int(column), values[column]);
-            m_statement->execute();
-            if (m_followUp)
-                m_followUp(values);
-        } catch (const Error &e) {
-            return report(e.text());
-        }
-        return true;
-    }
-
-    // A record that could not be read.
-    bool addFailure(const QString &text)
-    {
-        if (!m_onServer)
-            return report(text);
-        m_batch.push_back({{}, text});  // reported in its turn
-        return m_batch.size() < BatchRecords || finish();
-    }
-
-    // Inserts the records in hand.
-    bool finish()
-    {
-        std::vector<Pending> batch;
-        batch.swap(m_batch);
-        if (batch.empty())
-            return true;
-        std::vector<std::vector<QVariant>> rows;
-        for (const Pending &pending : batch)
-            if (pending.failure.isEmpty())
-                rows.push_back(pending.values);
-        bool bulk = rows.size() == batch.size();
-        if (bulk) {
-            m_destination.savepoint(BatchSavepoint);
-            try {
-                db::pgCopyRows(m_destination, m_rule.table, m_columns, rows);
-                m_destination.releaseSavepoint(BatchSavepoint);
-            } catch (const Error &) {
-                m_destination.rollbackToSavepoint(BatchSavepoint);
-                m_destination.releaseSavepoint(BatchSavepoint);
-                bulk = false;
-            }
-        }
-        for (const Pending &pending : batch) {
-            QString failure = pending.failure;
-            try {
-                if (failure.isEmpty() && !bulk) {
-                    db::Params params;
-                    for (qsizetype column = 0; column < m_columns.size(); ++column)
-                        params.set(m_columns[column], pending.values[size_t(column)]);
-                    m_destination.executeInSavepoint(m_sql, params);
-                }
-                if (failure.isEmpty() && m_followUp)
-                    m_followUp(pending.values);
-            } catch (const Error &e) {
-                failure = e.text();
-            }
-            if (!failure.isEmpty() && !report(failure))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    struct Pending {
-        std::vector<QVariant> values;
-        QString failure;  // why the record could not be read
-    };
-
-    bool report(const QString &text)
-    {
-        showMessage(QStringLiteral("升级记录错误!") + CR + text);
-        return !m_endsOnFailure;
-    }
-
-    db::Connection &m_destination;
-    const TableRule &m_rule;
-    const QString m_sql;
-    const bool m_onServer;
-    const bool m_endsOnFailure;
-    QStringList m_columns;
-    std::function<void(const std::vector<QVariant> &)> m_followUp;
-    std::unique_ptr<db::Statement> m_statement;
-    std::vector<Pending> m_batch;
-};
-
 }  // namespace
 
 AccountUpgrade::AccountUpgrade(db::Connection &source, db::Connection &destination, WaitWindow &progress)

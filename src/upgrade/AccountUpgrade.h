@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "platform/Db.h"
 #include "platform/UiServices.h"
+#include "upgrade/UpgradeRecords.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -18,11 +19,6 @@
 // All of it runs in one transaction on the account, so an upgrade that fails or stops
 // part-way leaves the account exactly as it was.
 namespace upgrade {
-
-// The texts by which a 5.0 business record names its model.
-struct ModelTexts {
-    QString brand, model, code, name;
-};
 
 // The copy itself, on two open connections: the 5.0 file and the account. Progress goes
 // to a wait window of two levels (tables and stage text; the current table's records and

@@ -20,6 +20,10 @@ bool isCurrency(const QVariant &value)
 }
 
 // Integer division of a scaled value with the rest rounded: halves to even or away from zero.
+// The upgrade's own on purpose: the business application writes an invoice number as
+// its whole-number text (format "0", halves away from zero) but takes the invoice kind
+// by a rounding division (halves to even), and both work on the exact scaled money, where
+// db::Currency offers only its four-decimal forms.
 qint64 divideRounded(qint64 value, qint64 divisor, bool halvesToEven)
 {
     qint64 quotient = value / divisor;
@@ -56,28 +60,23 @@ int readInteger(const QVariant &value)
 {
     if (!value.isValid())
         return 0;
-    double number = 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-        return value.toInt();
-    case QMetaType::Bool:
+    const int type = value.typeId();
+    if (type == QMetaType::Bool)
         return value.toBool() ? 1 : 0;
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        number = value.toDouble();
-        break;
-    case QMetaType::QString: {
+    if (type == QMetaType::QString) {
         bool ok = false;
         const int parsed = value.toString().trimmed().toInt(&ok);
         if (!ok)
             cannotRead(value.toString(), "integer value");
         return parsed;
     }
-    default:
-        if (!isCurrency(value))
-            cannotRead(value.toString(), "integer value");
+    double number = 0;
+    if (db::isWholeNumberType(type) || type == QMetaType::Double)
+        number = value.toDouble();
+    else if (isCurrency(value))
         number = value.value<db::Currency>().toDouble();
-    }
+    else
+        cannotRead(value.toString(), "integer value");
     const double rounded = std::nearbyint(number);
     if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max()))
         cannotRead(readText(value), "integer value");
@@ -90,17 +89,13 @@ db::Currency readCurrency(const QVariant &value)
         return {};
     if (isCurrency(value))
         return value.value<db::Currency>();
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
+    const int type = value.typeId();
+    if (db::isWholeNumberType(type))
         return db::Currency::fromScaled(value.toLongLong() * 10000);
-    case QMetaType::Double:
+    if (type == QMetaType::Double)
         return db::Currency::fromDouble(value.toDouble());
-    case QMetaType::Bool:
+    if (type == QMetaType::Bool)
         return db::Currency::fromScaled(value.toBool() ? 10000 : 0);
-    default:
-        break;
-    }
     const std::optional<db::Currency> parsed = db::Currency::fromString(value.toString().trimmed());
     if (!parsed)
         cannotRead(value.toString(), "floating point value");

@@ -21,7 +21,7 @@ protected:
     // no account has, and a table outside the account table list.
     void makeBackupTemplate(const QString &key)
     {
-        fixtures::makeAccessFile(templatePath(), fixtures::Rows::Template, key);
+        fixtures::makeAccessAccount(templatePath(), fixtures::Content::Template, key);
         db::Connection t(connstr::accessClosed(templatePath(), key));
         t.open();
         t.execute("insert into dm_color (code, name) values ('ZZ', '模板颜色')");
@@ -44,7 +44,7 @@ protected:
     void writeOlderBackup(const QString &file)
     {
         QFile::remove(file);
-        fixtures::makeAccessFile(file, fixtures::Rows::Template);
+        fixtures::makeAccessAccount(file, fixtures::Content::Template);
     }
 
     QStringList backupFolderFiles() const
@@ -97,7 +97,7 @@ TEST_F(Backup, ProposedFileNames)
 TEST_F(Backup, ExistingFileKeptWhenOverwriteRefused)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
     const QString chosen = root.file("backup/sample.bck");
     {
         QFile old(chosen);
@@ -125,7 +125,7 @@ TEST_F(Backup, ExistingFileKeptWhenOverwriteRefused)
 TEST_F(Backup, AccessAccountCompactedCopiedAndRecorded)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Initialised);
     {
         // free pages for the compaction to drop
         db::Connection c(connstr::accessClosed(accountFile, password));
@@ -181,7 +181,7 @@ TEST_F(Backup, AccessAccountCompactedCopiedAndRecorded)
 TEST_F(Backup, WithoutSettingsFileOnlyTheRowRecords)
 {
     const QString accountFile = root.file("database/a.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
     AccountRecord row = accessAccount("a", accountFile);
     const QString chosen = root.file("backup/a.bck");
     scripted.answerFile(chosen);
@@ -194,7 +194,7 @@ TEST_F(Backup, WithoutSettingsFileOnlyTheRowRecords)
 TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecordedAndTheOlderBackupStays)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Initialised);
     writeSetting("演示帐套", "Data Source", accountFile);
     const QString chosen = root.file("backup/sample.bck");
     writeOlderBackup(chosen);
@@ -226,7 +226,7 @@ TEST_F(Backup, FileFailingTheIntegrityCheckIsNotRecordedAndTheOlderBackupStays)
 TEST_F(Backup, AFolderThatTakesNoFileNamesTheFile)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
     makeBackupTemplate(password);
     const QString chosen = root.file("gone/sample.bck");
     for (const QString &type : {account::AccessType, account::SqlServerType}) {
@@ -290,7 +290,7 @@ TEST_F(Backup, ServerAccountCopiesTheListedTablesIntoTheTemplate)
     AccountRecord row = serverAccount(" 总公司 ", *pg, database);
     db::Connection server(serverConnection(row));
     server.open();
-    fixtures::fill(server, fixtures::sampleRows());
+    fixtures::fill(server, fixtures::rowsOf(fixtures::Content::Initialised));
     makeBackupTemplate(password);
     SettingsFile::ofProgram().writeSqlServerRegistration("总公司", pg->user, pg->password, database, pg->dataSource());
 
@@ -375,7 +375,7 @@ TEST_F(Backup, ServerAccountRefusedWhenTheFileHoldsFewerRows)
     AccountRecord row = serverAccount("总公司", *pg, database);
     db::Connection server(serverConnection(row));
     server.open();
-    fixtures::fill(server, fixtures::sampleRows());
+    fixtures::fill(server, fixtures::rowsOf(fixtures::Content::Initialised));
     server.execute("insert into dm_color (code, name) values ('Q1', '同名颜色')");
     server.execute("insert into dm_color (code, name) values ('Q2', '同名颜色')");
     makeBackupTemplate(password);
@@ -416,7 +416,7 @@ TEST_F(Backup, ServerLostInTheMiddleKeepsTheOlderBackup)
     {
         db::Connection server(serverConnection(row));
         server.open();
-        fixtures::fill(server, fixtures::sampleRows());
+        fixtures::fill(server, fixtures::rowsOf(fixtures::Content::Initialised));
     }
     makeBackupTemplate(password);
     SettingsFile::ofProgram().writeSqlServerRegistration("总公司", row.username, row.password, "acct", row.server);

@@ -103,10 +103,7 @@ void testAndClear(Installation &inst, ManagerWindow &w)
 TEST(Clearing, AccessAccountInOneTransactionThenCompacted)
 {
     Installation inst;
-    const QString path = inst.file("database/sample.mdb");
-    makeAccessAccount(path, Content::Initialised);
-    inst.registerAccess("demo", path);
-    inst.writeAccountList({"demo"});
+    const QString path = inst.onlyAccessAccount("demo", "sample.mdb", Content::Initialised);
     int clients = 0, servers = 0;
     {
         db::Connection c(accessString(path));
@@ -203,10 +200,7 @@ TEST(Clearing, ServerAccountBothWays)
 TEST(Clearing, RefusalsChangeNothing)
 {
     Installation inst;
-    const QString path = inst.file("database/sample.mdb");
-    makeAccessAccount(path, Content::Initialised);
-    inst.registerAccess("demo", path);
-    inst.writeAccountList({"demo"});
+    const QString path = inst.onlyAccessAccount("demo", "sample.mdb", Content::Initialised);
     ManagerWindow w;
 
     // Never tested: the command refuses (its button is disabled as well).
@@ -241,10 +235,7 @@ TEST(Clearing, RefusalsChangeNothing)
 TEST(Compaction, MessagesAndAFileHeldOpen)
 {
     Installation inst;
-    const QString path = inst.file("database/sample.mdb");
-    makeAccessAccount(path, Content::Initialised);
-    inst.registerAccess("demo", path);
-    inst.writeAccountList({"demo"});
+    const QString path = inst.onlyAccessAccount("demo", "sample.mdb", Content::Initialised);
     ManagerWindow w;
     w.press("dxBarLargeButton_Connect");
     ASSERT_TRUE(w.button("dxBarLargeButton_Zip")->isEnabled());

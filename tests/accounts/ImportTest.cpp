@@ -71,9 +71,9 @@ protected:
 TEST_F(Import, RefusedBeforeAnythingIsOpened)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Template);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
     const QString otherFile = root.file("database/other.mdb");
-    fixtures::makeAccessFile(otherFile, fixtures::Rows::Template, "another key");
+    fixtures::makeAccessAccount(otherFile, fixtures::Content::Template, "another key");
     const QString link = root.file("database/link.mdb");
     ASSERT_TRUE(QFile::link(accountFile, link));
     const QByteArray accountDigest = fixtures::digest(accountFile);
@@ -140,11 +140,11 @@ TEST_F(Import, RefusedBeforeAnythingIsOpened)
 TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Initialised);
     const QByteArray accountDigest = fixtures::digest(accountFile);
 
     const QString lacking = root.file("database/lacking.mdb");
-    fixtures::makeAccessFile(lacking, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(lacking, fixtures::Content::Initialised);
     {
         db::Connection source(connstr::accessClosed(lacking, password));
         source.open();
@@ -165,7 +165,7 @@ TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
         c.execute("create table sysmaxid (m_name varchar(50), m_no int)");
     }
     const QString damaged = root.file("database/damaged.mdb");
-    fixtures::makeAccessFile(damaged, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(damaged, fixtures::Content::Initialised);
     {
         QFile file(damaged);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -211,7 +211,7 @@ TEST_F(Import, ASourceThatIsNotAnAccountIsRefused)
 TEST_F(Import, BackupOfAnAccessAccountRestoresIt)
 {
     const QString accountFile = root.file("database/sample.mdb");
-    fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Initialised);
     AccountRecord row = accessAccount("演示帐套", accountFile);
     std::map<QString, QStringList> before;
     {
@@ -251,8 +251,8 @@ TEST_F(Import, BackupOfAServerAccountRestoresIt)
     AccountRecord row = serverAccount("总公司", *pg, database);
     db::Connection server(serverConnection(row));
     server.open();
-    fixtures::fill(server, fixtures::sampleRows());
-    fixtures::makeAccessFile(Program::instance().inProgramFolder("template.mdb"), fixtures::Rows::Template);
+    fixtures::fill(server, fixtures::rowsOf(fixtures::Content::Initialised));
+    fixtures::makeAccessAccount(Program::instance().inProgramFolder("template.mdb"), fixtures::Content::Template);
     const std::map<QString, QStringList> before = snapshot(server);
 
     const QString backupFile = root.file("backup/总公司.bck");
@@ -288,9 +288,9 @@ TEST_F(Import, DISABLED_ChildImports)
 TEST_F(Import, KilledAtAnyMomentTheAccountIsAsBeforeOrAsAfter)
 {
     const QString pristine = root.file("database/pristine.mdb");
-    fixtures::makeAccessFile(pristine, fixtures::Rows::Template);
+    fixtures::makeAccessAccount(pristine, fixtures::Content::Template);
     const QString sourceFile = root.file("database/old.mdb");
-    fixtures::makeAccessFile(sourceFile, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(sourceFile, fixtures::Content::Initialised);
     {
         // enough rows that the import takes a while
         db::Connection source(connstr::accessClosed(sourceFile, password));
@@ -390,7 +390,7 @@ TEST_F(Import, ServerLostInTheMiddleLeavesTheAccountAsItWas)
         before = snapshot(server);
     }
     const QString sourceFile = root.file("database/old.mdb");
-    fixtures::makeAccessFile(sourceFile, fixtures::Rows::Sample);
+    fixtures::makeAccessAccount(sourceFile, fixtures::Content::Initialised);
 
     bool stopped = false;
     scripted.onProcessEvents = [&] {

@@ -243,10 +243,7 @@ TEST(ManagerWindow, ClosingThePreparedWindowStoresTheGridLayout)
 TEST(ManagerWindow, InitialisationThroughTheWizard)
 {
     Installation inst;
-    const QString path = inst.file("database/new.mdb");
-    makeAccessAccount(path, Content::Template);
-    inst.registerAccess("new", path);
-    inst.writeAccountList({"new"});
+    const QString path = inst.onlyAccessAccount("new", "new.mdb", Content::Template);
     ManagerWindow w;
     w.press("dxBarLargeButton_Connect");
     ASSERT_TRUE(w.button("dxBarLargeButton_Init")->isEnabled());
@@ -289,10 +286,7 @@ TEST(ManagerWindow, InitialisationThroughTheWizard)
 TEST(ManagerWindow, BackupAndImportHoldTheWindowOff)
 {
     Installation inst;
-    const QString path = inst.file("database/acc.mdb");
-    makeAccessAccount(path, Content::Template);
-    inst.registerAccess("acc", path);
-    inst.writeAccountList({"acc"});
+    const QString path = inst.onlyAccessAccount("acc", "acc.mdb", Content::Template);
     ManagerWindow w;
     w.press("dxBarLargeButton_Connect");
     ASSERT_TRUE(w.button("dxBarLargeButton_Backup")->isEnabled());

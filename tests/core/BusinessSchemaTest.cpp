@@ -248,8 +248,8 @@ TEST(ConsoleSchema, OperatorsRunningNumbersAndDictionary)
 
 TEST(Edition50Schema, SourceColumnsOfTheUpgrade)
 {
+    // Which tables it holds is compared with the upgrade's own list in the upgrade's tests.
     const Schema &s = Schema::edition50();
-    EXPECT_EQ(s.tables().size(), 32u);  // the 31 copied tables and info_query_model_def
     expectColumns(s, cases({
         "dm_cklx: code T, name T", "dm_kczt: code T, name T", "dm_rklx: code T, name T",
         "dm_sfkfs: code T, name T", "dm_sheng: code T, name T", "dm_storage: code T, name T",

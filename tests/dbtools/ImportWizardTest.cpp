@@ -246,7 +246,7 @@ TEST_F(ImportWizardTest, WrongAccessPasswordStaysOnTheFilePage)
 TEST_F(ImportWizardTest, BackFromASheetListLeadsToTheFormatPage)
 {
     const QString csv = dir.file("book.csv");
-    fixtures::writeText(csv, QStringLiteral("编号,名称\nA1,摩托车\n").toUtf8());
+    writeBytes(csv, QStringLiteral("编号,名称\nA1,摩托车\n").toUtf8());
     const QString xls = fixtures::convertWithLibreOffice(csv, "xls:MS Excel 97", "xls");
     w.RadioButton_Excel->setChecked(true);
     next();
@@ -277,7 +277,7 @@ TEST_F(ImportWizardTest, FileChecksOfDbaseAndParadox)
     w.dxEdit_FileName->setText(dir.file("none.dbf"));
     next();
     EXPECT_EQ(ui.lastMessage(), "数据源文件不存在!");
-    fixtures::writeText(dir.file("bad.dbf"), "not a table at all, just some text");
+    writeBytes(dir.file("bad.dbf"), "not a table at all, just some text");
     w.dxEdit_FileName->setText(dir.file("bad.dbf"));
     next();
     EXPECT_TRUE(ui.lastMessage().startsWith("DBASE文件格式错误!\r")) << ui.lastMessage().toStdString();
@@ -317,9 +317,10 @@ t.open(dbf.READ_WRITE)
 t.append(('A1', '機車', 5))
 t.close()
 )PY", {dir.file("big5.dbf")});
-    QByteArray bytes = fixtures::readAll(dir.file("big5.dbf"));
+    QByteArray bytes = readBytes(dir.file("big5.dbf"));
+    ASSERT_FALSE(bytes.isEmpty());
     bytes[29] = 0;  // no language driver
-    fixtures::writeText(dir.file("big5.dbf"), bytes);
+    writeBytes(dir.file("big5.dbf"), bytes);
     w.wizard().keyFields().clear();
     next();
     w.dxEdit_FileName->setText(dir.file("big5.dbf"));

@@ -80,11 +80,11 @@ TEST_F(GridOverUsers, ShowsPasswordsAsStarsAndTogglesCheckBoxesWhenEditable)
     EXPECT_EQ(cell(1, "user_enabled").data(Qt::CheckStateRole).toInt(), Qt::Checked);
 
     clickCell(view(), cell(1, "user_enabled"));
-    pressKey(view(), Qt::Key_Space, Qt::NoModifier, " ");
+    pressKey(view(), Qt::Key_Space);
     EXPECT_EQ(users->value(1, 3), QVariant(1));  // read-only grid
 
     grid->setEditable(true);
-    pressKey(view(), Qt::Key_Space, Qt::NoModifier, " ");
+    pressKey(view(), Qt::Key_Space);
     EXPECT_EQ(users->value(1, 3), QVariant(0));
 }
 

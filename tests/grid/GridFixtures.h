@@ -1,7 +1,8 @@
 #pragma once
 
 // Small fixtures of the grid tests: a user table in memory, its columns, and the
-// mouse and keyboard as a user drives a grid.
+// mouse and keyboard as a user drives a grid (QTest's clicks; a right click as the
+// platform delivers it, a context menu event).
 
 #include "grid/GridColumn.h"
 #include "platform/RecordSet.h"
@@ -11,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <memory>
 
 inline std::unique_ptr<db::MemTable> makeUsers(int rows)
@@ -39,12 +41,14 @@ inline std::vector<GridColumn> userColumns()
     };
 }
 
+// A mouse button pressed or released on a widget, through QTest.
 inline void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
+    if (type == QEvent::MouseButtonRelease)
+        QTest::mouseRelease(target, button, modifiers, pos);
+    else
+        QTest::mousePress(target, button, modifiers, pos);
 }
 
 // A left click on a cell, with Ctrl or Shift held as given.
@@ -52,18 +56,12 @@ inline void clickCell(QAbstractItemView *view, const QModelIndex &index,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     view->scrollTo(index);
-    QPoint pos = view->visualRect(index).center();
-    sendMouse(view->viewport(), QEvent::MouseButtonPress, pos, Qt::LeftButton, modifiers);
-    sendMouse(view->viewport(), QEvent::MouseButtonRelease, pos, Qt::LeftButton, modifiers);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
 }
 
-inline void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                     const QString &text = {})
+inline void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &release);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
 }
 
 // A right click, as the platform delivers it: a context menu event.

@@ -1,5 +1,5 @@
 #include "GridWindows.h"
-#include "grid/GroupModel.h"
+#include "grid/ui/GroupModel.h"
 #include "grid/ui/ColumnFilterHeader.h"
 #include "grid/ui/ColumnLock.h"
 #include "grid/ui/GridMenu.h"

@@ -53,21 +53,6 @@ inline QString convertWithLibreOffice(const QString &csvPath, const QString &fil
     return out;
 }
 
-inline void writeText(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return f.readAll();
-}
-
 // A Paradox table written through pxlib. Columns: name, type (pxfAlpha, pxfLong,
 // pxfShort, pxfNumber, pxfDate, pxfLogical), width. Values per row as texts in the
 // file's own code page bytes (alpha), or numbers as text; empty means NULL.

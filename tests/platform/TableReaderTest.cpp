@@ -125,9 +125,10 @@ TEST_F(DbfReaderTest, Big5TableWithDbaseThreeMemo)
 TEST_F(DbfReaderTest, TableWithoutCodePageUsesTheChoice)
 {
     // Clear the language driver byte: the texts follow the chosen code page.
-    QByteArray bytes = fixtures::readAll(dir.file("big5.dbf"));
+    QByteArray bytes = readBytes(dir.file("big5.dbf"));
+    ASSERT_FALSE(bytes.isEmpty());
     bytes[29] = 0;
-    fixtures::writeText(dir.file("plain.dbf"), bytes);
+    writeBytes(dir.file("plain.dbf"), bytes);
     QFile::copy(dir.file("big5.dbt"), dir.file("plain.dbt"));
     auto big5 = openDbf(dir.file("plain.dbf"), CodePage::Big5);
     ASSERT_TRUE(big5->next());
@@ -140,7 +141,8 @@ TEST_F(DbfReaderTest, TableWithoutCodePageUsesTheChoice)
 // A damaged file is refused with a text that names the file and the fault.
 TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
 {
-    const QByteArray good = fixtures::readAll(dir.file("vfp.dbf"));
+    const QByteArray good = readBytes(dir.file("vfp.dbf"));
+    ASSERT_FALSE(good.isEmpty());
     struct Case {
         const char *name;
         std::function<QByteArray(QByteArray)> damage;
@@ -165,7 +167,7 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
     };
     for (const Case &c : cases) {
         const QString path = dir.file(QStringLiteral("%1.dbf").arg(QLatin1String(c.name)));
-        fixtures::writeText(path, c.damage(good));
+        writeBytes(path, c.damage(good));
         if (c.keepMemo)
             QFile::copy(dir.file("vfp.fpt"), dir.file(QStringLiteral("%1.fpt").arg(QLatin1String(c.name))));
         const QString text = errorOf([&] {
@@ -205,7 +207,7 @@ TEST(DbfReaderLibreOffice, ReadsATableLibreOfficeWrote)
 {
     TempDir dir;
     const QString csv = dir.file("goods.csv");
-    fixtures::writeText(csv, QStringLiteral("code,name,price\nA1,摩托车,12.5\nB2,头盔,3\n").toUtf8());
+    writeBytes(csv, QStringLiteral("code,name,price\nA1,摩托车,12.5\nB2,头盔,3\n").toUtf8());
     // LibreOffice writes UTF-8 texts (76) and no language driver byte: the choice decides.
     const QString dbfPath = fixtures::convertWithLibreOffice(csv, QStringLiteral("dbf:dBase:76"), QStringLiteral("dbf"));
     auto r = openDbf(dbfPath, CodePage::Utf8);
@@ -222,7 +224,7 @@ TEST(ExcelSheetReader, FirstRowNamesTheColumns)
 {
     TempDir dir;
     const QString csv = dir.file("sheet.csv");
-    fixtures::writeText(csv, QStringLiteral("code,名称,\nA1,摩托车,x\nB2,,y\n").toUtf8());
+    writeBytes(csv, QStringLiteral("code,名称,\nA1,摩托车,x\nB2,,y\n").toUtf8());
     const QString xls = fixtures::convertWithLibreOffice(csv, QStringLiteral("xls:MS Excel 97"), QStringLiteral("xls"));
     EXPECT_EQ(excelSheetNames(xls), QStringList({"sheet"}));
     auto r = openExcelSheet(xls, QStringLiteral("sheet"));
@@ -287,7 +289,8 @@ TEST(ParadoxReader, DamagedFilesAreNamedWithTheirFault)
     for (int i = 0; i < 200; ++i)
         rows.push_back({QByteArray::number(i), QByteArray::number(i * 2)});
     fixtures::writeParadox(good, {{"code", pxfAlpha, 10}, {"qty", pxfLong, 4}}, rows, 936);
-    const QByteArray bytes = fixtures::readAll(good);
+    const QByteArray bytes = readBytes(good);
+    ASSERT_FALSE(bytes.isEmpty());
     struct Case {
         const char *name;
         std::function<QByteArray(QByteArray)> damage;
@@ -301,7 +304,7 @@ TEST(ParadoxReader, DamagedFilesAreNamedWithTheirFault)
     };
     for (const Case &c : cases) {
         const QString path = dir.file(QStringLiteral("%1.db").arg(QLatin1String(c.name)));
-        fixtures::writeText(path, c.damage(bytes));
+        writeBytes(path, c.damage(bytes));
         const QString text = errorOf([&] {
             auto r = openParadox(path);
             rowsOf(*r);

@@ -3,10 +3,12 @@
 // template of ReportPath.ini that replaces it.
 
 #include "SecurityFixture.h"
-#include "grid/Report.h"
+#include "grid/ui/Report.h"
 #include "grid/ui/GridPreparation.h"
 #include "security/ui/SysLogReport.h"
 #include "security/ui/Tw_SysLog_Manage.h"
+#include "platform/Transaction.h"
+#include "support/Bytes.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -63,6 +65,19 @@ protected:
         find<QDateEdit>(log.get(), "DateTimePicker1")->setDate(first);
         find<QDateEdit>(log.get(), "DateTimePicker2")->setDate(last);
         log->findChild<QAction *>("dxBarLargeButton_Query")->trigger();
+    }
+    // count records of 2004-03-01 from 08:00 on, a minute apart, ids from 100.
+    void addInvoiceRecords(int count)
+    {
+        db::Connection &c = setup->account();
+        db::Transaction transaction(c);
+        for (int i = 100; i < 100 + count; ++i) {
+            db::Params p;
+            p.set("id", i);
+            p.set("t", QDateTime(QDate(2004, 3, 1), QTime(8, 0)).addSecs(i * 60));
+            c.execute("insert into syslog (id, user_name, s_datetime, s_note) values (:id, '001', :t, '开票')", p);
+        }
+        transaction.commit();
     }
     QList<int> ids()
     {
@@ -151,15 +166,7 @@ TEST_P(Log, AFailedDeleteDeletesNone)
 TEST_P(Log, TheReportPrintsEveryRecordOnPagesAnIndependentReaderCounts)
 {
     // Enough records for three pages.
-    db::Connection &c = setup->account();
-    c.beginTransaction();
-    for (int i = 100; i < 200; ++i) {
-        db::Params p;
-        p.set("id", i);
-        p.set("t", QDateTime(QDate(2004, 3, 1), QTime(8, 0)).addSecs(i * 60));
-        c.execute("insert into syslog (id, user_name, s_datetime, s_note) values (:id, '001', :t, '开票')", p);
-    }
-    c.commit();
+    addInvoiceRecords(100);
     query(QDate(2004, 3, 1), QDate(2004, 3, 1));
     ASSERT_EQ(log->log().list().recordCount(), 100);
 
@@ -227,26 +234,11 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 }  // namespace
 
 TEST_P(Log, TheTemplateNamedInReportPathIniReplacesTheBuiltInLayoutWhenItsFileExists)
 {
-    db::Connection &c = setup->account();
-    c.beginTransaction();
-    for (int i = 100; i < 150; ++i) {
-        db::Params p;
-        p.set("id", i);
-        p.set("t", QDateTime(QDate(2004, 3, 1), QTime(8, 0)).addSecs(i * 60));
-        c.execute("insert into syslog (id, user_name, s_datetime, s_note) values (:id, '001', :t, '开票')", p);
-    }
-    c.commit();
+    addInvoiceRecords(50);
     query(QDate(2004, 3, 1), QDate(2004, 3, 1));
     ASSERT_EQ(log->log().list().recordCount(), 50);
 
@@ -254,7 +246,7 @@ TEST_P(Log, TheTemplateNamedInReportPathIniReplacesTheBuiltInLayoutWhenItsFileEx
     const QString templateFile = dir.file("syslog-template.rpt");
     const QString reportPath = dir.file("ReportPath.ini");
     // The key as another program might write it: the lookup ignores letter case.
-    writeFile(reportPath, ("[REPORT_FILE PATH]\r\nw_SysLog_Manage.ppReport1=" + templateFile + "\r\n").toUtf8());
+    writeBytes(reportPath, ("[REPORT_FILE PATH]\r\nw_SysLog_Manage.ppReport1=" + templateFile + "\r\n").toUtf8());
     const QString saved = Program::instance().reportPathFile;
     Program::instance().reportPathFile = reportPath;
 
@@ -271,7 +263,7 @@ TEST_P(Log, TheTemplateNamedInReportPathIniReplacesTheBuiltInLayoutWhenItsFileEx
     for (const Case &k : cases) {
         SCOPED_TRACE(k.fileExists);
         if (k.fileExists)
-            writeFile(templateFile, kLogTemplate);
+            writeBytes(templateFile, kLogTemplate);
         prepareGrids(log.get());
         ASSERT_EQ(log->report()->templateFile(), templateFile);
         const QString pdf = dir.file("report.pdf");
@@ -304,7 +296,7 @@ TEST_P(Log, ADamagedTemplateIsNamedWithWhatFailedAndNothingIsPrinted)
     TempDir dir;
     const QString templateFile = dir.file("broken.rpt");
     const QString reportPath = dir.file("ReportPath.ini");
-    writeFile(reportPath, ("[REPORT_FILE PATH]\r\nW_SYSLOG_MANAGE.PPREPORT1=" + templateFile + "\r\n").toUtf8());
+    writeBytes(reportPath, ("[REPORT_FILE PATH]\r\nW_SYSLOG_MANAGE.PPREPORT1=" + templateFile + "\r\n").toUtf8());
     const QString saved = Program::instance().reportPathFile;
     Program::instance().reportPathFile = reportPath;
     prepareGrids(log.get());
@@ -321,7 +313,7 @@ TEST_P(Log, ADamagedTemplateIsNamedWithWhatFailedAndNothingIsPrinted)
          "detail.items[0].field: 报表的数据中没有字段“no_such_field”"},
     };
     for (const auto &k : cases) {
-        writeFile(templateFile, k.content);
+        writeBytes(templateFile, k.content);
         // A preview that opened anyway is closed, and counted.
         whenModal([](QWidget *w) { w->close(); });
         log->findChild<QAction *>("dxBarLargeButton_Print")->trigger();

@@ -2,8 +2,11 @@
 # Smoke test of the installed program as a user meets it: a fresh installation made by
 # scripts/make-installation, the program started under a virtual X server (Xvfb) with a
 # window manager (openbox), and driven only through the X server (xdotool): the operator
-# password typed key by key, every window of every menu opened and closed, logout, a second
-# login and exit. Fails on a crash, a lost keystroke or a window that does not come.
+# password typed key by key, every window of every menu opened and closed, the dialogs of
+# 帐套管理's 修改, 新建 and 初始化 (on an account the command line made) opened and
+# cancelled, logout, a second login and exit. Fails on a crash, a lost keystroke or a window
+# that does not come. Tool bar buttons take no keyboard focus: they are clicked where a
+# picture of the window shows them (toolbar_buttons.py).
 #
 #   tests/smoke/smoke.sh SOURCE_DIR BUILD_DIR
 #
@@ -191,6 +194,51 @@ close_child() {
 step="控制台管理: 帐套管理, closed by 系统/关闭"
 child_round 2 w_AccountManage1 Return
 close_child w_AccountManage1 c
+# The buttons of the open child's tool bar, "x y" a line, left to right (separators and
+# hidden buttons are not counted); waits until there are at least $1.
+child_buttons() {
+  local want=$1 id
+  id=$(window_id "$main")
+  wait_for "$want tool bar buttons" sh -c \
+    "[ \$(import -window $id -depth 8 ppm:- 2>/dev/null | python3 '$top/tests/smoke/toolbar_buttons.py' | wc -l) -ge $want ]"
+  import -window "$id" -depth 8 ppm:- | python3 "$top/tests/smoke/toolbar_buttons.py"
+}
+
+# Clicks button number $1 (from 0) of the list $buttons, waits for the dialog captioned $2
+# and cancels it with Escape.
+button_dialog() {
+  local index=$1 caption=$2 id
+  id=$(window_id "$main")
+  # shellcheck disable=SC2086
+  set -- $(echo "$buttons" | sed -n "$((index + 1))p")
+  xdotool mousemove --window "$id" "$1" "$2" click 1
+  focus_window "$caption"
+  xdotool key Escape
+  wait_for "$caption to close" window_gone "$caption"
+  window_gone "系统提示" || fail "a message box is up after $caption"
+}
+
+step="帐套管理: a second account, not initialised, made by the command line"
+printf '%s\n' "$password" | "$work/root/console/console-admin" new-access 新帐套 "$work/root/database/new.mdb" \
+  --operator "$code" >"$work/admin.log" 2>&1 || fail "console-admin new-access: $(cat "$work/admin.log")"
+
+step="帐套管理: 修改 and 新建, cancelled"
+child_round 2 w_AccountManage1 Return
+# 新建 修改 删除 加载 测试 备份 压缩 初始化 清理 引入 退出
+buttons=$(child_buttons 11)
+button_dialog 1 "修改帐套配置"
+button_dialog 0 "选择帐套数据库类型"
+step="帐套管理: 测试 of the second account, then 初始化, cancelled"
+# A click on the current row gives the grid the keyboard; the next row is the new account.
+id=$(window_id "$main")
+# shellcheck disable=SC2046
+xdotool mousemove --window "$id" $(import -window "$id" -depth 8 ppm:- | python3 "$top/tests/smoke/toolbar_buttons.py" --current-row) click 1
+xdotool key Down
+set -- $(echo "$buttons" | sed -n 5p)
+xdotool mousemove --window "$(window_id "$main")" "$1" "$2" click 1
+button_dialog 7 "新帐套初始化向导"
+close_child w_AccountManage1 c
+
 step="控制台管理: 操作员管理, closed by 系统/关闭"
 child_round 2 w_User_Manage1 Up Up Up Return
 close_child w_User_Manage1 c

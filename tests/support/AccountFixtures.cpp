@@ -7,26 +7,18 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 namespace fixtures {
 
 namespace {
 
-std::vector<schema::DataRow> rowsOf(Content content)
+void fillContent(db::Connection &connection, Content content)
 {
-    std::vector<schema::DataRow> rows = schema::templateData();
-    if (content == Content::Initialised)
-        rows.insert(rows.end(), schema::sampleData().begin(), schema::sampleData().end());
-    return rows;
-}
-
-void fill(db::Connection &connection, Content content)
-{
-    if (content == Content::Empty)
-        return;
-    schema::createTables(connection, schema::Schema::business());
-    schema::insertRows(connection, schema::Schema::business(), rowsOf(content));
+    if (content != Content::Empty)
+        fill(connection, rowsOf(content));
 }
 
 QString masterString(const PgServer &pg)
@@ -36,14 +28,33 @@ QString masterString(const PgServer &pg)
 
 }  // namespace
 
-void makeAccessAccount(const QString &path, Content content)
+std::vector<schema::DataRow> rowsOf(Content content)
 {
-    const QString password = Program::instance().accessPassword();
-    db::sqlite::createFile(path, password);
-    db::Connection connection(connstr::accessClosed(path, password));
-    connection.open();
-    fill(connection, content);
-    connection.close();
+    std::vector<schema::DataRow> rows = schema::templateData();
+    if (content == Content::Initialised)
+        rows.insert(rows.end(), schema::sampleData().begin(), schema::sampleData().end());
+    return rows;
+}
+
+void fill(db::Connection &connection, const std::vector<schema::DataRow> &rows)
+{
+    schema::createTables(connection, schema::Schema::business());
+    schema::insertRows(connection, schema::Schema::business(), rows);
+}
+
+void makeAccessAccount(const QString &path, Content content, const QString &password)
+{
+    const QString key = password.isEmpty() ? Program::instance().accessPassword() : password;
+    static QTemporaryDir cache;
+    const QString built = cache.filePath(
+        QStringLiteral("%1-%2.mdb").arg(int(content)).arg(QString::fromLatin1(key.toUtf8().toHex())));
+    if (!QFile::exists(built)) {
+        db::sqlite::createFile(built, key);
+        db::Connection connection(connstr::accessClosed(built, key));
+        connection.open();
+        fillContent(connection, content);
+    }
+    ASSERT_TRUE(QFile::copy(built, path)) << path.toStdString();
 }
 
 int rowCount(db::Connection &connection, const QString &table, const QString &where)
@@ -73,7 +84,7 @@ std::unique_ptr<PgAccount> PgAccount::create(Content content, const QString &pas
                    + master.quoteIdentifier(account->user) + " encoding 'UTF8' template template0");
     db::Connection own(connstr::sqlServer(account->user, password.left(20), account->database, account->server));
     own.open();
-    fill(own, content);
+    fillContent(own, content);
     return account;
 }
 
@@ -125,6 +136,15 @@ void Installation::writeAccountList(const QStringList &names, const QString &def
 void Installation::registerAccess(const QString &name, const QString &path)
 {
     settings().writeAccessRegistration(name, path);
+}
+
+QString Installation::onlyAccessAccount(const QString &name, const QString &file, Content content)
+{
+    const QString path = m_dir.file(QStringLiteral("database/") + file);
+    makeAccessAccount(path, content);
+    registerAccess(name, path);
+    writeAccountList({name});
+    return path;
 }
 
 void Installation::registerServer(const QString &name, const PgAccount &account)

@@ -4,6 +4,7 @@
 // file, real account files (SQLCipher, made from the business schema) and real account
 // databases on the private PostgreSQL server, each with a login of its own.
 
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/Db.h"
 #include "support/Bytes.h"
@@ -24,8 +25,17 @@ enum class Content {
     Initialised,  // the demo account's data on top: own company, customers, documents
 };
 
-// Creates an account file keyed with the Access database password setting.
-void makeAccessAccount(const QString &path, Content content);
+// The business rows of a content: the template's code tables, and for Initialised the
+// demo account's data on top.
+std::vector<schema::DataRow> rowsOf(Content content);
+
+// The business schema's tables on an open database, filled with the given rows.
+void fill(db::Connection &connection, const std::vector<schema::DataRow> &rows);
+
+// Creates an account file keyed with password (the Access database password setting when
+// none is given). Each content is built once per test program and copied, since building
+// the schema on a file is slow.
+void makeAccessAccount(const QString &path, Content content, const QString &password = {});
 
 // Rows of a table of an open database.
 int rowCount(db::Connection &connection, const QString &table, const QString &where = {});
@@ -77,6 +87,9 @@ public:
     // The settings file with the given name list and Default (no other section).
     void writeAccountList(const QStringList &names, const QString &defaultAccount = {});
     void registerAccess(const QString &name, const QString &path);
+    // An account file <root>/database/<file> with the content, registered as name and the
+    // only account of the list. Returns its path.
+    QString onlyAccessAccount(const QString &name, const QString &file, Content content);
     void registerServer(const QString &name, const PgAccount &account);
     void registerServer(const QString &name, const QString &user, const QString &password,
                         const QString &database, const QString &server);

@@ -19,44 +19,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace fixtures {
-
-inline std::vector<schema::DataRow> sampleRows()
-{
-    std::vector<schema::DataRow> rows = schema::templateData();
-    rows.insert(rows.end(), schema::sampleData().begin(), schema::sampleData().end());
-    return rows;
-}
-
-// An account database with the business schema and the given rows.
-inline void fill(db::Connection &connection, const std::vector<schema::DataRow> &rows)
-{
-    schema::createTables(connection, schema::Schema::business());
-    schema::insertRows(connection, schema::Schema::business(), rows);
-}
-
-enum class Rows { Template, Sample };
-
-// An Access-style account file under the given key. Each kind is built once per test
-// program and copied, since building the schema on a file is slow.
-inline void makeAccessFile(const QString &path, Rows rows,
-                           const QString &password = Program::instance().accessPassword())
-{
-    static QTemporaryDir cache;
-    const QString built = cache.filePath(QStringLiteral("%1-%2.mdb")
-                                             .arg(rows == Rows::Sample ? "sample" : "template")
-                                             .arg(QString::fromLatin1(password.toUtf8().toHex())));
-    if (!QFile::exists(built)) {
-        db::sqlite::createFile(built, password);
-        db::Connection connection(connstr::accessClosed(built, password));
-        connection.open();
-        fill(connection, rows == Rows::Sample ? sampleRows() : schema::templateData());
-    }
-    ASSERT_TRUE(QFile::copy(built, path)) << path.toStdString();
-}
 
 inline QByteArray digest(const QString &path)
 {

@@ -58,7 +58,7 @@ protected:
         SettingsFile settings(Program::instance().settingsPath());
         if (GetParam() == Kind::Access) {
             accountFile = root.file("database/account.mdb");
-            fixtures::makeAccessFile(accountFile, fixtures::Rows::Sample);
+            fixtures::makeAccessAccount(accountFile, fixtures::Content::Initialised);
             settings.writeAccessRegistration(AccountName, accountFile);
             account = std::make_unique<db::Connection>(connstr::accessClosed(accountFile, password));
         } else {
@@ -78,7 +78,7 @@ protected:
         settings.writeNameList(QStringList{AccountName});
         account->open();
         if (GetParam() == Kind::Server)
-            fixtures::fill(*account, fixtures::sampleRows());
+            fixtures::fill(*account, fixtures::rowsOf(fixtures::Content::Initialised));
     }
 
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "upgrade/UpgradeTables.h"
 #include "upgrade/UpgradeValues.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -133,4 +134,12 @@ TEST(UpgradeTables, ThirtyOneTablesNamingRealColumns)
         }
         EXPECT_EQ(rule.resolvesModel, rule.table == "m_yhjhd" || rule.table == "m_yhjhmxd" || rule.table == "m_ylykd");
     }
+
+    // The 5.0 schema holds exactly the tables the upgrade reads: the refilled ones and the
+    // query definitions of the models.
+    QSet<QString> read(order.begin(), order.end());
+    read.insert(QStringLiteral("info_query_model_def"));
+    const QStringList oldNames = old.tableNames();
+    EXPECT_EQ(QSet<QString>(oldNames.begin(), oldNames.end()), read);
+    EXPECT_EQ(oldNames.size(), read.size());
 }

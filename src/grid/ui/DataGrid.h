@@ -4,6 +4,7 @@
 #include "grid/GridLayout.h"
 #include "platform/RecordSet.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QMenu>
@@ -81,6 +82,14 @@ public:
     bool isRecordIndicatorVisible() const;
     void setIncrementalSearch(bool on) { m_incrementalSearch = on; }
     bool incrementalSearch() const { return m_incrementalSearch; }
+    // Incremental search (keys typed on the rows): moves to the next row, from the
+    // current one, whose cell in the current column begins with the text typed so far
+    // (without regard to case); rows not read yet are read as the search reaches them.
+    // False when no row matches.
+    bool searchIncrementally(const QString &typed);
+    // Ctrl+A: selects every row, reading the rows not read yet first (with a progress
+    // window that can cancel: then nothing is selected and false is returned).
+    bool selectAllRows();
     void setGroupPanelVisible(bool visible);
     bool isGroupPanelVisible() const { return m_groupPanel; }
     void setColumnFilterEnabled(bool on);
@@ -190,6 +199,7 @@ private:
     int firstVisibleColumn() const;
     void applySort();
     void updateGroupPanel();
+    void repaintCaptions();
 
     QList<std::pair<int, Qt::SortOrder>> m_sortColumns;
     QList<int> m_groupColumns;
@@ -207,6 +217,8 @@ private:
     QPointer<ColumnChooser> m_chooser;
     std::vector<int> m_widths;  // per column, kept while a column is hidden
     QString m_keyField;
+    QString m_searchText;
+    QElapsedTimer m_searchClock;
     QString m_layoutFile;
     QString m_layoutSection;
     int m_tag = 0;

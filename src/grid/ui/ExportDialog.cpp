@@ -164,8 +164,17 @@ void Tw_ExportDialog::accept()
         if (target() == Clipboard) {
             options.gbk = false;
             options.header = true;
-            QApplication::clipboard()->setText(
-                QString::fromUtf8(tableexport::bytes(tableexport::Format::Text, source, options)));
+            const tableexport::Progress progress =
+                GridOutput::progressWindow(this, QStringLiteral("正在导出数据,请稍候..."));
+            bool cancelled = false;
+            const QByteArray text = tableexport::bytes(tableexport::Format::Text, source, options,
+                                                       [&](int done, int total) {
+                                                           cancelled = cancelled || !progress(done, total);
+                                                           return !cancelled;
+                                                       });
+            if (cancelled)
+                return;
+            QApplication::clipboard()->setText(QString::fromUtf8(text));
             showMessage(QStringLiteral("数据已复制到剪贴板!"));
             QDialog::accept();
             return;
@@ -198,6 +207,6 @@ void exportOther(DataGrid *grid)
     proposed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     Tw_ExportDialog dialog(grid, proposed, grid->window());
     dialog.exec();
-    if (records && current >= 0 && current < records->recordCount())
+    if (records && current >= 0 && records->hasRow(current))  // without reading the rest
         records->setRecNo(current);
 }

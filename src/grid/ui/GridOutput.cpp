@@ -3,7 +3,9 @@
 #include "core/Program.h"
 #include "grid/GridExport.h"
 #include "grid/RecordSetModel.h"
+#include "grid/RowReading.h"
 #include "grid/ui/DataGrid.h"
+#include "platform/UiServices.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -19,8 +21,8 @@ namespace GridOutput {
 
 GridSource::GridSource(const DataGrid *grid) : m_grid(grid)
 {
-    if (grid->isValueFiltered())
-        m_rows = grid->shownRecords();
+    if (GroupModel *groups = grid->groupModel())
+        m_rows = groups->allRows();
     std::vector<int> order;
     for (int c = 0; c < grid->columnCount(); ++c)
         if (grid->isColumnVisible(c))
@@ -31,11 +33,20 @@ GridSource::GridSource(const DataGrid *grid) : m_grid(grid)
     for (int c : order) {
         const GridColumn &column = grid->columns()[size_t(c)];
         int field = records ? records->fieldIndex(column.fieldName) : -1;
+        m_gridColumns.push_back(c);
         m_fields.push_back(field);
         m_masked.push_back(column.editor == GridColumn::Editor::Password);
         m_columns.push_back({column.fieldName.isEmpty() ? column.id() : column.fieldName, column.caption,
                              field >= 0 ? records->fields()[size_t(field)].kind : db::FieldKind::Unknown});
     }
+}
+
+bool GridSource::prepare(const tableexport::Progress &progress)
+{
+    db::RecordSet *records = m_grid->dataSource();
+    if (!records || m_rows)
+        return true;  // a filtered or grouped grid holds all its rows
+    return RowReading::readAll(*records, progress);
 }
 
 int GridSource::rowCount()
@@ -46,12 +57,40 @@ int GridSource::rowCount()
     return records ? records->recordCount() : 0;
 }
 
+tableexport::Source::RowKind GridSource::rowKind(int row)
+{
+    if (!m_rows)
+        return RowKind::Record;
+    switch ((*m_rows)[size_t(row)].kind) {
+    case GroupModel::RowKind::Group: return RowKind::Group;
+    case GroupModel::RowKind::Footer: return RowKind::Footer;
+    case GroupModel::RowKind::Record: break;
+    }
+    return RowKind::Record;
+}
+
+int GridSource::level(int row)
+{
+    return m_rows ? m_grid->groupModel()->groupLevel((*m_rows)[size_t(row)].group) : 0;
+}
+
+QString GridSource::caption(int row)
+{
+    return m_rows ? m_grid->groupModel()->groupCaption((*m_rows)[size_t(row)].group) : QString();
+}
+
 // A password column leaves the grid as it shows it: one "*" per character.
 QVariant GridSource::value(int row, int column)
 {
     int field = m_fields[size_t(column)];
-    if (m_rows)
-        row = (*m_rows)[size_t(row)];
+    if (m_rows) {
+        const GroupModel::Entry &entry = (*m_rows)[size_t(row)];
+        if (entry.kind == GroupModel::RowKind::Footer)
+            return m_grid->groupModel()->groupFooterText(entry.group, m_gridColumns[size_t(column)]);
+        if (entry.kind == GroupModel::RowKind::Group)
+            return {};
+        row = entry.record;
+    }
     QVariant value = field >= 0 ? m_grid->dataSource()->value(row, field) : QVariant();
     if (m_masked[size_t(column)] && !value.isNull())
         return QString(value.toString().size(), QLatin1Char('*'));
@@ -65,30 +104,51 @@ QString GridSource::text(int row, int column)
 
 tableexport::Progress progressWindow(QWidget *parent, const QString &text)
 {
-    auto dialog = std::make_shared<QPointer<QProgressDialog>>(
-        new QProgressDialog(text, QStringLiteral("取消"), 0, 100, parent));
-    QProgressDialog *d = *dialog;
-    d->setObjectName(QStringLiteral("ProgressDialog"));
-    d->setWindowTitle(QStringLiteral("系统提示"));
-    d->setWindowModality(Qt::WindowModal);
-    d->setMinimumDuration(800);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    return [dialog](int done, int total) {
-        QProgressDialog *d = *dialog;
-        if (!d)
+    // Made at the first call, not before: a window made while a file dialog still asks
+    // for the name would come up over that dialog.
+    struct State {
+        QPointer<QWidget> parent;
+        QPointer<QProgressDialog> dialog;
+        bool started = false;
+        bool stopped = false;
+    };
+    auto state = std::make_shared<State>();
+    state->parent = parent;
+    return [state, text](int done, int total) {
+        if (state->stopped)
             return false;
-        if (d->wasCanceled()) {
-            d->close();
-            return false;
+        if (!state->started) {
+            state->started = true;
+            auto *d = new QProgressDialog(text, QStringLiteral("取消"), 0, 100, state->parent);
+            d->setObjectName(QStringLiteral("ProgressDialog"));
+            d->setWindowTitle(QStringLiteral("系统提示"));
+            d->setWindowModality(Qt::WindowModal);
+            d->setMinimumDuration(800);
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            state->dialog = d;
         }
-        d->setMaximum(std::max(total, 1));
-        d->setValue(std::min(done, std::max(total, 1)));
+        QProgressDialog *d = state->dialog;
+        const auto stop = [&] {
+            state->stopped = true;
+            if (d)
+                d->close();
+            return false;
+        };
+        if (!d || d->wasCanceled())
+            return stop();
+        if (total < 0) {  // rows still being read: their number so far
+            d->setLabelText(text + QStringLiteral("\n已读取 %1 行").arg(done));
+            d->setRange(0, 0);
+            d->setValue(0);
+        } else {
+            d->setLabelText(text);
+            d->setMaximum(std::max(total, 1));
+            d->setValue(std::min(done, std::max(total, 1)));
+        }
         QApplication::processEvents();
-        if (d->wasCanceled()) {
-            d->close();
-            return false;
-        }
-        if (done >= total)
+        if (!d || d->wasCanceled())
+            return stop();
+        if (total >= 0 && done >= total)
             d->close();
         return true;
     };
@@ -140,6 +200,7 @@ int printGrid(tableexport::Source &source, const QString &title, QPrinter &print
     if (total > page.width())
         for (double &w : widths)
             w *= page.width() / total;
+    const double tableWidth = std::min(total, page.width());
 
     const double top = headerBand + line * 1.5;
     const int perPage = std::max(1, int((page.height() - top - headerBand - line) / line));
@@ -154,10 +215,11 @@ int printGrid(tableexport::Source &source, const QString &title, QPrinter &print
         painter.drawText(QRectF(0, 0, page.width(), headerBand + line), Qt::AlignHCenter | Qt::AlignVCenter, title);
         painter.setFont(font);
         double y = top;
-        auto drawRow = [&](auto cellText, bool bold) {
+        auto drawRow = [&](auto cellText, bool bold, bool italic) {
             double x = 0;
             QFont f = font;
             f.setBold(bold);
+            f.setItalic(italic);
             painter.setFont(f);
             for (int c = 0; c < columns; ++c) {
                 QRectF cell(x, y, widths[size_t(c)], line);
@@ -171,13 +233,33 @@ int printGrid(tableexport::Source &source, const QString &title, QPrinter &print
             }
             y += line;
         };
-        drawRow([&](int c) { return source.columns()[size_t(c)].caption; }, true);
+        drawRow([&](int c) { return source.columns()[size_t(c)].caption; }, true, false);
         for (int r = p * perPage; r < std::min(rows, (p + 1) * perPage); ++r) {
             if (progress && r % 256 == 0 && !progress(r, rows)) {
                 painter.end();
                 return 0;
             }
-            drawRow([&](int c) { return source.text(r, c); }, false);
+            switch (source.rowKind(r)) {
+            case tableexport::Source::RowKind::Group: {
+                // The group's caption across the row, indented by its level, on grey.
+                const QRectF band(0, y, tableWidth, line);
+                painter.fillRect(band, QColor(0xE8, 0xE8, 0xE8));
+                painter.drawRect(band);
+                QFont f = font;
+                f.setBold(true);
+                painter.setFont(f);
+                painter.drawText(band.adjusted(line * (0.3 + source.level(r)), 0, -line * 0.3, 0),
+                                 Qt::AlignVCenter | Qt::AlignLeft, source.caption(r));
+                y += line;
+                break;
+            }
+            case tableexport::Source::RowKind::Footer:
+                drawRow([&](int c) { return source.text(r, c); }, false, true);
+                break;
+            case tableexport::Source::RowKind::Record:
+                drawRow([&](int c) { return source.text(r, c); }, false, false);
+                break;
+            }
         }
         painter.setFont(font);
         painter.drawText(QRectF(0, page.height() - headerBand, page.width(), headerBand),
@@ -205,7 +287,13 @@ int previewGrid(DataGrid *grid)
         if (!target || cancelled)
             return;
         GridSource source(target);
-        pages = printGrid(source, title, *p, progressWindow(&preview, QStringLiteral("正在准备打印,请稍候...")));
+        const tableexport::Progress progress = progressWindow(&preview, QStringLiteral("正在准备打印,请稍候..."));
+        try {
+            pages = source.prepare(progress) ? printGrid(source, title, *p, progress) : 0;
+        } catch (const Error &e) {
+            pages = 0;
+            showMessage(e.text());
+        }
         if (pages == 0) {
             cancelled = true;
             QTimer::singleShot(0, &preview, &QDialog::reject);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/ui/GroupModel.h"
 #include "platform/TableExport.h"
 
 #include <QString>
@@ -14,25 +15,33 @@ class QWidget;
 // in their order, the rows in the grid's order, the filter and sort in effect).
 namespace GridOutput {
 
-// The grid's rows as an export source.
+// The grid's rows as an export source: a grouped grid gives its group rows and group
+// footers too, every group open.
 class GridSource : public tableexport::Source {
 public:
     explicit GridSource(const DataGrid *grid);
+    // Reads the rows a lazy grid has not read yet.
+    bool prepare(const tableexport::Progress &progress) override;
     const std::vector<tableexport::Column> &columns() const override { return m_columns; }
     int rowCount() override;
     QVariant value(int row, int column) override;
     QString text(int row, int column) override;
+    RowKind rowKind(int row) override;
+    int level(int row) override;
+    QString caption(int row) override;
 
 private:
     const DataGrid *m_grid;
     std::vector<tableexport::Column> m_columns;
-    std::vector<int> m_fields;  // record set field per exported column, -1 when none
+    std::vector<int> m_gridColumns;  // grid column per exported column
+    std::vector<int> m_fields;       // record set field per exported column, -1 when none
     std::vector<bool> m_masked;
-    std::optional<std::vector<int>> m_rows;  // the records shown, when the grid filters them
+    // The rows shown when the grid filters or groups them.
+    std::optional<std::vector<GroupModel::Entry>> m_rows;
 };
 
 // A progress window with a cancel button for long exports and prints; shown only when
-// the work lasts.
+// the work lasts. A total below 0 shows the rows read so far while they are read.
 tableexport::Progress progressWindow(QWidget *parent, const QString &text);
 
 // The four fixed exports of 数据导出.

@@ -3,7 +3,7 @@
 #include "core/Program.h"
 #include "core/ui/WindowRegistry.h"
 #include "grid/LayoutFiles.h"
-#include "grid/Report.h"
+#include "grid/ui/Report.h"
 #include "grid/ReportTemplates.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridMenu.h"

@@ -1,6 +1,6 @@
 #include "grid/ui/GroupRows.h"
 
-#include "grid/GroupModel.h"
+#include "grid/ui/GroupModel.h"
 
 #include <QHeaderView>
 #include <QPainter>

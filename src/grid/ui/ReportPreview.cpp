@@ -1,6 +1,6 @@
 #include "grid/ui/ReportPreview.h"
 
-#include "grid/Report.h"
+#include "grid/ui/Report.h"
 #include "platform/Error.h"
 #include "platform/UiServices.h"
 

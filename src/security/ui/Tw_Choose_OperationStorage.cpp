@@ -1,6 +1,6 @@
 #include "security/ui/Tw_Choose_OperationStorage.h"
 
-#include "core/ui/ErrorDisplay.h"
+#include "core/ui/Guarded.h"
 #include "grid/ui/DataGrid.h"
 
 #include <QGuiApplication>
@@ -48,10 +48,7 @@ Tw_Choose_OperationStorage::Tw_Choose_OperationStorage(db::Connection &connectio
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    deliverShowingErrors([this] {
-        m_storages.open();
-        return true;
-    });
+    guarded([this] { m_storages.open(); });
     m_grid->setDataSource(&m_storages);
 }
 

@@ -1,7 +1,7 @@
 #include "security/ui/Tw_SysLog_Manage.h"
 
-#include "core/ui/ErrorDisplay.h"
-#include "grid/Report.h"
+#include "core/ui/Guarded.h"
+#include "grid/ui/Report.h"
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/ReportPreview.h"
 #include "security/ui/SecurityToolBar.h"
@@ -83,10 +83,7 @@ Tw_SysLog_Manage::Tw_SysLog_Manage(db::Connection &connection, QWidget *parent)
 void Tw_SysLog_Manage::query()
 {
     m_grid->setFocus();
-    deliverShowingErrors([this] {
-        m_log.query(m_first->date(), m_last->date());
-        return true;
-    });
+    guarded([this] { m_log.query(m_first->date(), m_last->date()); });
 }
 
 void Tw_SysLog_Manage::removeSelected()
@@ -94,10 +91,7 @@ void Tw_SysLog_Manage::removeSelected()
     QList<int> rows = m_grid->selectedRows();
     if (rows.isEmpty() && m_grid->currentRow() >= 0)
         rows.append(m_grid->currentRow());
-    deliverShowingErrors([&] {
-        m_log.removeRows(rows);
-        return true;
-    });
+    guarded([&] { m_log.removeRows(rows); });
 }
 
 Report *Tw_SysLog_Manage::report()

@@ -1,6 +1,6 @@
 #include "security/ui/Tw_User_Manage1.h"
 
-#include "core/ui/ErrorDisplay.h"
+#include "core/ui/Guarded.h"
 #include "grid/ui/DataGrid.h"
 #include "operators/ui/Tw_User_Edit.h"
 #include "security/ui/SecurityToolBar.h"
@@ -8,18 +8,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-void guarded(const std::function<void()> &command)
-{
-    deliverShowingErrors([&] {
-        command();
-        return true;
-    });
-}
-
-}  // namespace
 
 Tw_User_Manage1::Tw_User_Manage1(db::Connection &connection, QWidget *parent)
     : QDialog(parent), m_users(connection)

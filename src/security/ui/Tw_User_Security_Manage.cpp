@@ -1,7 +1,7 @@
 #include "security/ui/Tw_User_Security_Manage.h"
 
 #include "core/Program.h"
-#include "core/ui/ErrorDisplay.h"
+#include "core/ui/Guarded.h"
 #include "grid/ui/DataGrid.h"
 #include "security/ui/SecurityToolBar.h"
 #include "security/ui/Tw_Choose_OperationStorage.h"
@@ -14,14 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void guarded(const std::function<void()> &command)
-{
-    deliverShowingErrors([&] {
-        command();
-        return true;
-    });
-}
 
 DataGrid *userGrid(QWidget *parent, const char *name)
 {

@@ -1,4 +1,4 @@
-#include "grid/GroupModel.h"
+#include "grid/ui/GroupModel.h"
 
 #include "grid/DataSetSort.h"
 #include "grid/RecordSetModel.h"
@@ -21,19 +21,60 @@ GroupModel::GroupModel(RecordSetModel *source, QObject *parent) : QAbstractTable
     connect(source, &QAbstractItemModel::rowsRemoved, this, &GroupModel::endChange);
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, &GroupModel::beginChange);
     connect(source, &QAbstractItemModel::layoutChanged, this, &GroupModel::endChange);
-    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &, const QModelIndex &,
-                                                                    const QList<int> &roles) {
-        if (m_changing || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole)))
-            return;
-        beginChange();
-        endChange();
-    });
+    connect(source, &QAbstractItemModel::dataChanged, this, &GroupModel::sourceDataChanged);
     connect(source, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
         if (o == Qt::Horizontal)
             emit headerDataChanged(o, first, last);
         else if (rowCount() > 0)
             emit headerDataChanged(o, 0, rowCount() - 1);
     });
+}
+
+// Changed values regroup the rows only when a record leaves its group or the filter's
+// verdict on it changes; otherwise the rows stay (an open cell editor with them) and
+// only the changed cells and the group footers are shown again.
+void GroupModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (m_changing || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole)))
+        return;
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    for (int record = topLeft.row(); record <= bottomRight.row(); ++record) {
+        if (!isPlaced(record)) {
+            beginChange();
+            endChange();
+            return;
+        }
+    }
+    computeFooters();
+    for (int row = 0; row < rowCount(); ++row) {
+        const Entry &e = m_entries[size_t(row)];
+        if (e.kind == RowKind::Footer || (e.kind == RowKind::Record && e.record >= topLeft.row()
+                                          && e.record <= bottomRight.row()))
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}
+
+// Whether a record is still where the last grouping put it: shown or filtered out as
+// then, and in the group of its values.
+bool GroupModel::isPlaced(int record) const
+{
+    if (record < 0 || size_t(record) >= m_placeOf.size())
+        return false;
+    const int place = m_placeOf[size_t(record)];
+    if (passes(record) != (place != kFilteredOut))
+        return false;
+    if (place < 0)
+        return true;
+    return groupKeyOf(record, int(m_columns.size()) - 1) == m_groups[size_t(place)].key;
+}
+
+QString GroupModel::groupKeyOf(int record, int level) const
+{
+    QString key;
+    for (int l = 0; l <= level; ++l)
+        key += QChar(0x1f) + cellText(record, m_columns[l]);
+    return key;
 }
 
 void GroupModel::beginChange()
@@ -126,6 +167,7 @@ void GroupModel::setSummaries(std::vector<GridColumn::Summary> kinds)
 
 void GroupModel::regroup()
 {
+    m_placeOf.clear();
     m_groups.clear();
     m_top.clear();
     m_entries.clear();
@@ -133,9 +175,12 @@ void GroupModel::regroup()
     if (!records || !records->isOpen())
         return;
     std::vector<int> order = shownRecords();
+    m_placeOf.assign(size_t(m_source->rowCount()), kFilteredOut);
     if (m_columns.isEmpty()) {
-        for (int record : order)
+        for (int record : order) {
             m_entries.push_back({RowKind::Record, -1, record});
+            m_placeOf[size_t(record)] = kUngrouped;
+        }
         return;
     }
     const int count = int(order.size());
@@ -180,6 +225,9 @@ void GroupModel::regroup()
             if (level + 1 < fields.size()) {
                 std::vector<int> children = self(self, level + 1, from, to, m_groups[size_t(id)].key);
                 m_groups[size_t(id)].children = std::move(children);
+            } else {
+                for (int record : m_groups[size_t(id)].records)
+                    m_placeOf[size_t(record)] = id;
             }
             made.push_back(id);
             from = to;
@@ -213,24 +261,52 @@ void GroupModel::flatten()
         return;  // the filtered records, placed by regroup()
     m_entries.clear();
     for (int g : m_top)
-        addRows(g);
+        addRows(g, m_entries, false);
 }
 
-void GroupModel::addRows(int group)
+void GroupModel::addRows(int group, std::vector<Entry> &into, bool all) const
 {
     const Group &g = m_groups[size_t(group)];
-    m_entries.push_back({RowKind::Group, group, -1});
-    if (!m_open.contains(g.key))
+    into.push_back({RowKind::Group, group, -1});
+    if (!all && !m_open.contains(g.key))
         return;
     if (!g.children.empty()) {
         for (int child : g.children)
-            addRows(child);
+            addRows(child, into, all);
     } else {
         for (int record : g.records)
-            m_entries.push_back({RowKind::Record, group, record});
+            into.push_back({RowKind::Record, group, record});
     }
     if (m_footers)
-        m_entries.push_back({RowKind::Footer, group, -1});
+        into.push_back({RowKind::Footer, group, -1});
+}
+
+std::vector<GroupModel::Entry> GroupModel::allRows() const
+{
+    if (m_columns.isEmpty())
+        return m_entries;
+    std::vector<Entry> rows;
+    for (int g : m_top)
+        addRows(g, rows, true);
+    return rows;
+}
+
+QString GroupModel::groupCaption(int group) const
+{
+    return group >= 0 && size_t(group) < m_groups.size() ? m_groups[size_t(group)].caption : QString();
+}
+
+int GroupModel::groupLevel(int group) const
+{
+    return group >= 0 && size_t(group) < m_groups.size() ? m_groups[size_t(group)].level : 0;
+}
+
+QString GroupModel::groupFooterText(int group, int column) const
+{
+    if (group < 0 || size_t(group) >= m_groups.size())
+        return {};
+    const std::vector<QString> &footer = m_groups[size_t(group)].footer;
+    return column >= 0 && size_t(column) < footer.size() ? footer[size_t(column)] : QString();
 }
 
 GroupModel::RowKind GroupModel::rowKind(int row) const

@@ -1,4 +1,4 @@
-#include "grid/Report.h"
+#include "grid/ui/Report.h"
 
 #include "grid/RecordSetModel.h"
 #include "platform/Error.h"

@@ -63,6 +63,17 @@ public:
     void collapseAll();
     int groupCount() const { return int(m_groups.size()); }  // at every level
 
+    struct Entry {
+        RowKind kind;
+        int group;   // the group of a group or footer row, the group holding a record
+        int record;  // record rows only
+    };
+    // Every row as if every group were open (what exports and prints show).
+    std::vector<Entry> allRows() const;
+    QString groupCaption(int group) const;
+    int groupLevel(int group) const;
+    QString groupFooterText(int group, int column) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -79,15 +90,13 @@ private:
         std::vector<int> children;  // groups of the next level
         std::vector<QString> footer;  // per column
     };
-    struct Entry {
-        RowKind kind;
-        int group;   // the group of a group or footer row, the group holding a record
-        int record;  // record rows only
-    };
 
     void regroup();  // between beginResetModel and endResetModel
+    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    bool isPlaced(int record) const;
+    QString groupKeyOf(int record, int level) const;
     void flatten();
-    void addRows(int group);
+    void addRows(int group, std::vector<Entry> &into, bool all) const;
     void computeFooters();
     void beginChange();
     void endChange();
@@ -102,5 +111,10 @@ private:
     std::vector<int> m_top;
     std::vector<Entry> m_entries;
     QSet<QString> m_open;
+    // Per record set row: the last-level group holding it, kUngrouped when shown without
+    // groups, kFilteredOut when the filter hides it.
+    static constexpr int kUngrouped = -1;
+    static constexpr int kFilteredOut = -2;
+    std::vector<int> m_placeOf;
     bool m_changing = false;
 };

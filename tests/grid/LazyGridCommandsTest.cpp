@@ -1,0 +1,158 @@
+// The commands that need every row of a grid over a long query read the rest as they
+// go, on both engines: incremental search, select all, export (with progress that can
+// be cancelled, leaving no half-written file).
+
+#include "GridFixtures.h"
+#include "core/Program.h"
+#include "grid/ui/DataGrid.h"
+#include "grid/ui/GridMenu.h"
+#include "grid/ui/GridPreparation.h"
+#include "platform/Gbk.h"
+#include "support/ScratchDatabase.h"
+#include "support/ScriptedUi.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using db::Engine;
+
+namespace {
+
+constexpr int Rows = 20000;
+
+class LazyGridCommands : public ::testing::TestWithParam<Engine> {
+protected:
+    TempDir dir;
+    ScriptedUi scripted;
+    db::Connection connection;
+    std::unique_ptr<db::DataSet> log;
+    std::unique_ptr<QWidget> window;
+    DataGrid *grid = nullptr;
+
+    void SetUp() override
+    {
+        Program::instance().setProgramFolder(dir.path());
+        QDir().mkpath(Program::instance().placementFolder());
+        QDir().mkpath(dir.file("export"));
+        ASSERT_TRUE(openScratchDatabase(
+            connection, GetParam(), dir, "lazycommands",
+            "create table syslog (id integer primary key, s_note varchar(100));"
+            "insert into syslog select i, 'note ' || i from generate_series(1, 20000) i",
+            "create table syslog (id integer primary key, s_note varchar(100));"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+            "insert into syslog select i, 'note ' || i from n"));
+        log = std::make_unique<db::DataSet>(&connection);
+        log->setCommandText("select id, s_note from syslog order by id");
+        log->open();
+        window = std::make_unique<QWidget>();
+        window->setObjectName("w_SysLog_Manage");
+        grid = new DataGrid(window.get());
+        grid->setObjectName("dxDBGrid1");
+        grid->setColumns({{.fieldName = "id", .caption = "编号"}, {.fieldName = "s_note", .caption = "操作内容"}});
+        grid->setDataSource(log.get());
+        (new QVBoxLayout(window.get()))->addWidget(grid);
+        window->resize(500, 300);
+        window->show();
+        prepareGrids(window.get());
+        QApplication::processEvents();
+        ASSERT_LT(log->fetchedCount(), 1000);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        log.reset();
+    }
+
+    // Exports to text through the menu, the user pressing 取消 in the progress window at
+    // the given progress call (-1: never); the label texts the window showed.
+    QStringList exportText(const QString &path, int cancelAt)
+    {
+        QStringList labels;
+        int calls = 0;
+        QTimer watch;  // runs whenever the export lets events through
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *progress = qobject_cast<QProgressDialog *>(w);
+                    progress && progress->objectName() == "ProgressDialog" && !progress->wasCanceled()) {
+                    labels << progress->labelText();
+                    if (calls++ == cancelAt)
+                        progress->cancel();
+                }
+        });
+        watch.start(0);
+        scripted.answerFile(path);
+        GridMenu *menu = GridMenu::shared();
+        menu->popupFor(grid, grid->mapToGlobal(QPoint(20, 40)));
+        menu->close();
+        menu->action(GridMenu::ExportText)->trigger();
+        return labels;
+    }
+};
+
+TEST_P(LazyGridCommands, IncrementalSearchGoesOnIntoRowsNotReadYet)
+{
+    grid->setIncrementalSearch(true);
+    QApplication::setKeyboardInputInterval(1 << 30);  // the keys below form one search text
+    QTableView *view = grid->view();
+    view->setFocus();
+    QTest::keyClicks(view, "19999");
+    EXPECT_EQ(log->value("id").toInt(), 19999);
+    EXPECT_GE(log->fetchedCount(), 19999);
+    EXPECT_EQ(view->currentIndex().data().toString(), "19999");
+
+    // a text no row begins with leaves the current row where it is
+    QApplication::setKeyboardInputInterval(0);
+    QTest::qWait(1);  // the next key starts a new search text
+    QApplication::setKeyboardInputInterval(1 << 30);
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(log->value("id").toInt(), 19999);
+    QApplication::setKeyboardInputInterval(400);
+}
+
+TEST_P(LazyGridCommands, SelectAllSelectsEveryRowOfTheQuery)
+{
+    grid->view()->setFocus();
+    pressKey(grid->view(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(log->fetchedCount(), Rows);
+    EXPECT_EQ(grid->selectedRows().size(), Rows);
+}
+
+TEST_P(LazyGridCommands, ExportReadsTheRestWithProgressAndCancelLeavesTheOldFile)
+{
+    const QString path = dir.file("export/log.TXT");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+    }
+    // cancelled while the rows are read: the file as it was, nothing else in the folder
+    const QStringList seen = exportText(path, 1);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.first().contains("已读取")) << seen.first().toStdString();
+    EXPECT_LT(log->fetchedCount(), Rows);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old\r\n");
+    file.close();
+    EXPECT_EQ(QDir(dir.file("export")).entryList(QDir::Files), QStringList{"log.TXT"});
+    EXPECT_FALSE(scripted.messageTexts().contains("文本文件保存完毕!"));
+
+    // let run: every row of the query
+    exportText(path, -1);
+    EXPECT_EQ(scripted.lastMessage(), "文本文件保存完毕!");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.size(), Rows + 1);
+    EXPECT_EQ(lines[Rows - 1], "20000\tnote 20000\r");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LazyGridCommands, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto &info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
+
+}  // namespace
