@@ -381,9 +381,10 @@ std::vector<std::vector<QVariant>> DataSet::readRows(int count)
     while (m_pagedMore && int(rows.size()) < count) {
         // A long read (everything) goes in one statement: each page pays for skipping
         // the rows before it, and for the query's sort if it has one. For that too, pages
-        // grow with the rows read so far (up to 16384): reading on row after row costs a
-        // few statements, not one per screen.
-        const int pageSize = int(std::clamp<qint64>(m_pagedOffset, chunkSize, 16384));
+        // grow with the rows read so far (up to 262144): reading on through a long query a
+        // chunk at a time (scrolling, an export with progress) runs it a few times, not
+        // once per chunk.
+        const int pageSize = int(std::clamp<qint64>(m_pagedOffset, chunkSize, 262144));
         const int limit = count >= 65536 ? -1 : std::max(count - int(rows.size()), pageSize);
         for (auto &row : readPage(limit))
             rows.push_back(std::move(row));
