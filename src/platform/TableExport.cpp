@@ -118,14 +118,8 @@ protected:
         }
         put(encode(line + QStringLiteral("\r\n")));
     }
-    void group(int row) override { put(encode(source.caption(row) + QStringLiteral("\r\n"))); }
-    void footer(int row) override
-    {
-        QStringList texts;
-        for (int c = 0; c < int(columns.size()); ++c)
-            texts.append(source.text(row, c));
-        put(encode(texts.join(QLatin1Char('\t')) + QStringLiteral("\r\n")));
-    }
+    // Text is one line per record with nothing added: a grouped grid's caption and footer
+    // rows are left out, as in CSV.
 };
 
 class CsvWriter : public Writer {

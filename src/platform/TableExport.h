@@ -42,8 +42,8 @@ using Progress = std::function<bool(int done, int total)>;
 class Source {
 public:
     // Besides records, the rows of a grouped grid: a group's caption row before the
-    // group's rows and its footer row (the group's summaries) after them. Excel, HTML,
-    // XML and text show them; CSV, SQL and dBase hold the records only.
+    // group's rows and its footer row (the group's summaries) after them. Excel, HTML
+    // and XML show them; text, CSV, SQL and dBase hold the records only.
     enum class RowKind { Record, Group, Footer };
 
     virtual ~Source() = default;

@@ -183,7 +183,8 @@ TEST_F(GroupedGrid, TheCaptionsOfALockedBandShowANewFilterAtOnce)
     EXPECT_EQ(grid()->columnValueFilter(0), "U00003");
 }
 
-// Group rows and group footers leave a grouped grid in every format that can show them.
+// Group rows and group footers leave a grouped grid in every format that can show them;
+// text and CSV keep one line per record.
 TEST_F(GroupedGrid, ExportsShowGroupCaptionsAndFooters)
 {
     grid()->groupByColumn(3);
@@ -193,15 +194,13 @@ TEST_F(GroupedGrid, ExportsShowGroupCaptionsAndFooters)
     tableexport::Options utf8;
     utf8.gbk = false;
 
-    // text: the caption alone on its line, the footer's sums under the group's records
+    // text: one line per record, nothing added
     const QStringList text =
         QString::fromUtf8(tableexport::bytes(tableexport::Format::Text, source, utf8)).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(text.size(), 10);
-    EXPECT_EQ(text[0], "启用: 0 (2)");
-    EXPECT_TRUE(text[1].startsWith("U00000\t"));
-    EXPECT_EQ(text[3], "\t\t\t\t3");  // levels 0 + 3
-    EXPECT_EQ(text[4], "启用: 1 (4)");
-    EXPECT_EQ(text[9], "\t\t\t\t12");
+    ASSERT_EQ(text.size(), 6);
+    EXPECT_TRUE(text[0].startsWith("U00000\t"));
+    for (const QString &line : text)
+        EXPECT_EQ(line.count('\t'), 4) << line.toStdString();
 
     // XML: group and footer elements between the records, well formed
     QXmlStreamReader xml(tableexport::bytes(tableexport::Format::Xml, source));
@@ -234,7 +233,7 @@ TEST_F(GroupedGrid, ExportsShowGroupCaptionsAndFooters)
     run(GridMenu::ExportText);
     QFile file(dir.file("grouped.TXT"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(gbk::decode(file.readAll()).startsWith("启用: 0 (2)\r\nU00000\t"));
+    EXPECT_TRUE(gbk::decode(file.readAll()).startsWith("U00000\t"));
 }
 
 TEST_F(GroupedGrid, NoProgressWindowComesUpForAnExportCancelledInTheFileDialog)
