@@ -6,10 +6,14 @@
 //   a filter of two conditions, first screen      vs  the engine's WHERE, first 100 rows
 //                                 and all rows    vs  the engine's WHERE, all rows
 //   export of all rows to text                    vs  the engine's cursor writing the same text
-//                                                     (SQLCipher) / COPY TO (PostgreSQL)
-//   peak memory of the process for the first screen (VmHWM, reset before each engine).
+//                                                     (SQLCipher) / psql's \copy, that is
+//                                                     COPY TO STDOUT (PostgreSQL)
+//   peak memory for the first screen: a fresh process of this program opens the grid and
+//   shows its first screen only; it reports its peak (VmHWM) before opening the data set
+//   and after the first screen.
 //
 // Usage: bench_grid_million [ROWS]   (runs offscreen)
+//        bench_grid_million --first-screen FILE | --first-screen-pg DATABASE   (the child)
 
 #include "BenchUi.h"
 #include "grid/RecordFilter.h"
@@ -21,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
@@ -87,18 +92,10 @@ int readRows(db::Connection &c, const QString &sql, int limit = 0)
 }
 
 const QString Columns = QStringLiteral("select id, user_name, s_datetime, s_note from syslog");
+const QString ListSql = Columns + QStringLiteral(" order by s_datetime desc");
 
-void measure(const char *engine, db::Connection &c, int rows, bool postgres, const QString &folder)
+DataGrid *makeGrid(QWidget &window)
 {
-    QElapsedTimer t;
-    t.start();
-    fill(c, rows, postgres);
-    std::printf("%s: %d rows made in %.1f s\n", engine, rows, seconds(t));
-    const QString listSql = Columns + QStringLiteral(" order by s_datetime desc");
-
-    // first screen
-    resetPeak();
-    QWidget window;
     window.resize(1000, 700);
     auto *grid = new DataGrid(&window);
     grid->resize(1000, 700);
@@ -106,22 +103,109 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
                       {.fieldName = "user_name", .caption = "操作员编号", .width = 80},
                       {.fieldName = "s_datetime", .caption = "操作日期", .width = 160},
                       {.fieldName = "s_note", .caption = "操作内容", .width = 300}});
-    db::DataSet list(&c);
-    list.setCommandText(listSql);
     window.show();
     QApplication::processEvents();
-    t.restart();
+    return grid;
+}
+
+struct FirstScreen {
+    double open = 0;    // the data set's first rows read
+    double bound = 0;   // and the grid's model, header and columns set up
+    double shown = 0;   // and the grid painted
+};
+
+FirstScreen showFirstScreen(DataGrid *grid, db::DataSet &list)
+{
+    QElapsedTimer t;
+    t.start();
     list.open();
+    FirstScreen times;
+    times.open = seconds(t);
     grid->setDataSource(&list);
+    times.bound = seconds(t);
     grid->view()->viewport()->repaint();
     QApplication::processEvents();
-    const double firstScreen = seconds(t);
+    times.shown = seconds(t);
+    return times;
+}
+
+// The child: the first screen of the list and nothing else, with its memory.
+int firstScreenOnly(db::Connection &c)
+{
+    c.open();
+    QWidget window;
+    DataGrid *grid = makeGrid(window);
+    db::DataSet list(&c);
+    list.setCommandText(ListSql);
+    const double before = peakMb();
+    const FirstScreen times = showFirstScreen(grid, list);
+    std::printf("%.1f %.1f %d %.4f %.4f %.4f\n", before, peakMb(), list.fetchedCount(), times.open, times.bound,
+                times.shown);
+    return 0;
+}
+
+// Runs the child for the first screen; prints what it measured.
+void measureFirstScreenMemory(const char *engine, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(600000);
+    const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
+    if (values.size() != 6) {
+        std::printf("%s: the first-screen process failed\n", engine);
+        return;
+    }
+    std::printf("%s: first screen in a fresh process: peak %s MB before opening the data set, %s MB after "
+                "the first screen (%s rows read; data set open %.3f s, grid set up %.3f s, painted %.3f s)\n",
+                engine, values[0].constData(), values[1].constData(), values[2].constData(), values[3].toDouble(),
+                values[4].toDouble(), values[5].toDouble());
+}
+
+// The same dump as psql's \copy writes it: COPY TO STDOUT through libpq.
+bool psqlCopy(const QString &sql, const QString &file)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), qEnvironmentVariable("CONSOLE_TEST_PG_HOST"));
+    env.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("CONSOLE_TEST_PG_PORT"));
+    env.insert(QStringLiteral("PGUSER"), qEnvironmentVariable("CONSOLE_TEST_PG_USER"));
+    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("CONSOLE_TEST_PG_PASSWORD"));
+    env.insert(QStringLiteral("PGDATABASE"), QStringLiteral("bench_grid"));
+    QProcess psql;
+    psql.setProcessEnvironment(env);
+    psql.setProcessChannelMode(QProcess::ForwardedChannels);
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                        QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                                        QStringLiteral("\\copy (") + sql + QStringLiteral(") to '") + file
+                                            + QStringLiteral("'")});
+    return psql.waitForFinished(600000) && psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
+}
+
+void measure(const char *engine, db::Connection &c, int rows, bool postgres, const QString &folder,
+             const QStringList &firstScreenArguments)
+{
+    QElapsedTimer t;
+    t.start();
+    fill(c, rows, postgres);
+    std::printf("%s: %d rows made in %.1f s\n", engine, rows, seconds(t));
+    measureFirstScreenMemory(engine, firstScreenArguments);
+    const QString listSql = ListSql;
+
+    // first screen
+    resetPeak();
+    QWidget window;
+    DataGrid *grid = makeGrid(window);
+    db::DataSet list(&c);
+    list.setCommandText(listSql);
+    const FirstScreen first = showFirstScreen(grid, list);
+    const double firstScreen = first.shown;
     const double firstPeak = peakMb();
     t.restart();
     readRows(c, listSql + QStringLiteral(" limit 100"));
     const double engineFirst = seconds(t);
-    std::printf("%s: first screen %.3f s (%d rows read, peak %.0f MB); engine first 100 rows %.3f s\n", engine,
-                firstScreen, list.fetchedCount(), firstPeak, engineFirst);
+    std::printf("%s: first screen %.3f s (data set open %.3f s, grid set up %.3f s, %d rows read, peak %.0f MB); "
+                "engine first 100 rows %.3f s\n",
+                engine, firstScreen, first.open, first.bound, list.fetchedCount(), firstPeak, engineFirst);
 
     // sort by a column without an index
     t.restart();
@@ -172,7 +256,8 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
     const QString dump = folder + (postgres ? QStringLiteral("/engine-pg.txt") : QStringLiteral("/engine.txt"));
     t.restart();
     if (postgres) {
-        c.execute(QStringLiteral("copy (") + listSql + QStringLiteral(") to ") + c.quoteLiteral(dump));
+        if (!psqlCopy(listSql, dump))
+            std::printf("%s: psql's \\copy failed\n", engine);
     } else {
         QFile out(dump);
         out.open(QIODevice::WriteOnly);
@@ -205,9 +290,22 @@ int main(int argc, char **argv)
         qputenv("TZ", ":/etc/localtime");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     BenchUi services;
     setUi(&services);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString server = qEnvironmentVariable("CONSOLE_TEST_PG_HOST") + u','
+        + qEnvironmentVariable("CONSOLE_TEST_PG_PORT");
+    const QString user = qEnvironmentVariable("CONSOLE_TEST_PG_USER");
+    const QString password = qEnvironmentVariable("CONSOLE_TEST_PG_PASSWORD");
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--first-screen")) {
+        db::Connection file(connstr::accessClosed(arguments[2], QStringLiteral("bench-key")));
+        return firstScreenOnly(file);
+    }
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--first-screen-pg")) {
+        db::Connection pg(connstr::sqlServer(user, password, arguments[2], server));
+        return firstScreenOnly(pg);
+    }
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
     QTemporaryDir dir;
     // the PostgreSQL server writes its COPY into the folder too
@@ -217,17 +315,13 @@ int main(int argc, char **argv)
     {
         db::Connection file(connstr::accessClosed(path, QStringLiteral("bench-key")));
         file.open();
-        measure("SQLCipher", file, rows, false, dir.path());
+        measure("SQLCipher", file, rows, false, dir.path(), {QStringLiteral("--first-screen"), path});
     }
 
-    const QByteArray host = qgetenv("CONSOLE_TEST_PG_HOST");
-    if (host.isEmpty()) {
+    if (qEnvironmentVariableIsEmpty("CONSOLE_TEST_PG_HOST")) {
         std::printf("PostgreSQL: CONSOLE_TEST_PG_* not set, not measured\n");
         return 0;
     }
-    const QString server = QString::fromUtf8(host) + u',' + QString::fromUtf8(qgetenv("CONSOLE_TEST_PG_PORT"));
-    const QString user = QString::fromUtf8(qgetenv("CONSOLE_TEST_PG_USER"));
-    const QString password = QString::fromUtf8(qgetenv("CONSOLE_TEST_PG_PASSWORD"));
     {
         db::Connection master(connstr::sqlServerMaster(user, password, server));
         master.open();
@@ -237,7 +331,8 @@ int main(int argc, char **argv)
     {
         db::Connection pg(connstr::sqlServer(user, password, QStringLiteral("bench_grid"), server));
         pg.open();
-        measure("PostgreSQL", pg, rows, true, dir.path());
+        measure("PostgreSQL", pg, rows, true, dir.path(),
+                {QStringLiteral("--first-screen-pg"), QStringLiteral("bench_grid")});
     }
     db::Connection master(connstr::sqlServerMaster(user, password, server));
     master.open();

@@ -5,9 +5,18 @@
 #include "platform/UiServices.h"
 
 #include <QLocale>
+#include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 
 namespace {
+
+// On the first row the logic is AND whatever it holds; an empty one is AND too.
+QString normalLogic(const FilterCondition &condition, bool first)
+{
+    const QString logic = first ? QStringLiteral("AND") : condition.logic.trimmed().toUpper();
+    return logic.isEmpty() ? QStringLiteral("AND") : logic;
+}
 
 bool isFilterText(db::FieldKind kind)
 {
@@ -163,9 +172,7 @@ bool RecordFilter::accepts(const std::vector<db::Field> &fields, const std::vect
     bool result = true;
     bool first = true;
     for (const FilterCondition &condition : m_conditions) {
-        QString logic = first ? QStringLiteral("AND") : condition.logic.trimmed().toUpper();
-        if (logic.isEmpty())
-            logic = QStringLiteral("AND");
+        const QString logic = normalLogic(condition, first);
         first = false;
         const QString op = condition.op.trimmed().toUpper();
 
@@ -202,10 +209,124 @@ bool RecordFilter::accepts(const db::RecordSet &records, int row) const
     return accepts(records.fields(), record);
 }
 
+namespace {
+
+// Whether the engine's "=" on a text column is true for every record text whose bytes
+// accepts() finds equal to the typed text's. Those bytes are the GBK form of a text that
+// has one and UTF-8 otherwise, so a text outside GBK could match a typed text whose GBK
+// bytes happen to be valid UTF-8; an ASCII text, or one whose GBK bytes are no UTF-8,
+// matches only the equal text.
+bool equalsOnlyItself(const QString &typed)
+{
+    std::optional<QByteArray> bytes = gbk::tryEncode(typed);
+    if (!bytes)
+        return false;
+    if (std::all_of(bytes->cbegin(), bytes->cend(), [](char c) { return uchar(c) < 0x80; }))
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(*bytes);
+    return utf8.hasError();
+}
+
+// The engine's form of one condition, or "" when it has none that is true for every
+// record accepts() finds true. NULL fails every comparison in both.
+QString conditionSql(const QString &column, db::FieldKind kind, const QString &op, const QVariant &typed,
+                     const QString &param, db::Engine engine)
+{
+    using K = db::FieldKind;
+    static const QStringList ops = {"=", "<>", ">", ">=", "<", "<="};
+    if (!ops.contains(op))
+        return {};
+    const bool sqlite = engine == db::Engine::Sqlite;
+    switch (kind) {
+    case K::SmallInt:
+    case K::Integer:
+    case K::Word:
+    case K::AutoInc:
+    case K::LargeInt: {
+        if (!sqlite)
+            return QStringLiteral("%1 %2 cast(%3 as bigint)").arg(column, op, param);
+        // SQLite keeps what a row holds: only integers are compared there, and for
+        // 32-bit kinds only those that are read unchanged; other values go to the filter.
+        const QString range = kind == K::LargeInt
+            ? QString()
+            : QStringLiteral(" and %1 between -2147483648 and 2147483647").arg(column);
+        return QStringLiteral("(case when typeof(%1) = 'integer'%2 then %1 %3 %4 else typeof(%1) <> 'null' end)")
+            .arg(column, range, op, param);
+    }
+    case K::FixedText:
+    case K::WideText:
+    case K::Memo:
+        // Only equality: the order of GBK bytes is not the engine's, and a padded char
+        // column compares without its trailing blanks, which "=" may and "<>" may not.
+        if (op != QLatin1String("=") || !equalsOnlyItself(typed.toString()))
+            return {};
+        if (!sqlite)
+            return QStringLiteral("%1 = %2").arg(column, param);
+        return QStringLiteral("(case when typeof(%1) = 'text' then %1 = %2 collate binary else typeof(%1) <> 'null' end)")
+            .arg(column, param);
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+RecordFilter::EngineCondition RecordFilter::engineCondition(const std::vector<db::Field> &fields,
+                                                            const db::Connection &connection) const
+{
+    // The result starts true; AND keeps it or makes it false, OR may make it true again.
+    // So an accepted record meets the AND conditions after the last OR (all of them when
+    // there is none).
+    const int count = int(m_conditions.size());
+    std::vector<QString> logics;
+    int lastOr = -1;
+    for (int i = 0; i < count; ++i) {
+        logics.push_back(normalLogic(m_conditions[size_t(i)], i == 0));
+        if (logics.back() == QLatin1String("OR"))
+            lastOr = i;
+    }
+    EngineCondition out;
+    try {
+        QStringList parts;
+        for (int i = 0; i < count; ++i) {
+            const FilterCondition &condition = m_conditions[size_t(i)];
+            const db::Field *field = nullptr;
+            int matches = 0;
+            for (const db::Field &f : fields)
+                if (f.name.compare(condition.fieldName, Qt::CaseInsensitive) == 0) {
+                    field = &f;
+                    ++matches;
+                }
+            if (!field)
+                return {};
+            const QVariant typed = convert(condition.value.trimmed(), field->kind);  // throws as accepts() would
+            const bool needed = logics[size_t(i)] == QLatin1String("AND") && i > lastOr;
+            if (!needed || matches != 1 || field->name.isEmpty())
+                continue;
+            const QString param = QStringLiteral(":console_filter_%1").arg(i + 1);
+            const QString sql = conditionSql(connection.quoteIdentifier(field->name), field->kind,
+                                             condition.op.trimmed().toUpper(), typed, param, connection.engine());
+            if (sql.isEmpty())
+                continue;
+            parts << sql;
+            out.params.set(param.mid(1), typed);
+        }
+        out.where = parts.join(QStringLiteral(" and "));
+    } catch (const Error &) {
+        return {};
+    }
+    return out;
+}
+
 bool applyRecordFilter(db::DataSet &dataSet, const std::vector<FilterCondition> &conditions)
 {
     const RecordFilter filter(conditions);
     const QString sort = DataSetSort::sortString(dataSet);
+    if (const db::Connection *connection = dataSet.connection(); connection && connection->isOpen()) {
+        RecordFilter::EngineCondition pushed = filter.engineCondition(dataSet.fields(), *connection);
+        dataSet.setPrefilter(pushed.where, pushed.params);
+    }
     dataSet.setRowFilter([filter](const std::vector<db::Field> &fields, const std::vector<QVariant> &record) {
         return filter.accepts(fields, record);
     });
@@ -215,10 +336,12 @@ bool applyRecordFilter(db::DataSet &dataSet, const std::vector<FilterCondition> 
     } catch (const Error &e) {
         ok = false;
         dataSet.setRowFilter({});
+        dataSet.setPrefilter({}, {});
         showMessage(QStringLiteral("过滤条件设置有错误!\r") + e.text(), UiServices::Warning);
         dataSet.requery();
     }
     dataSet.setRowFilter({});
+    dataSet.setPrefilter({}, {});
     if (!sort.isEmpty())
         DataSetSort::apply(dataSet, sort);
     return ok;

@@ -34,6 +34,17 @@ public:
     // The typed text as a value of the kind; throws Error when it does not convert.
     static QVariant convert(const QString &text, db::FieldKind kind);
 
+    // A WHERE over the fields that the engine can apply before the filter (see
+    // db::DataSet::setPrefilter), with its values as parameters named "console_filter_N":
+    // the conditions that every accepted record meets, of those the engine decides no
+    // more strictly than accepts(). Empty when there are none, or when a condition would
+    // fail (accepts() then reports it on the first record).
+    struct EngineCondition {
+        QString where;
+        db::Params params;
+    };
+    EngineCondition engineCondition(const std::vector<db::Field> &fields, const db::Connection &connection) const;
+
 private:
     std::vector<FilterCondition> m_conditions;
 };

@@ -175,7 +175,10 @@ public:
             throw Error(QStringLiteral("数据库连接已关闭。"));
         if (shared->stream)
             shared->stream->drain();
-        const QByteArray sql = "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + m_name;
+        // later batches grow: a long read takes fewer round trips, a short one stays small
+        const int asked = m_batch;
+        m_batch = std::max(asked, std::min(asked * 2, 8192));
+        const QByteArray sql = "FETCH FORWARD " + QByteArray::number(asked) + " FROM " + m_name;
         Result r(PQexec(shared->conn, sql.constData()));
         m_engine->noteTransaction();
         if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
@@ -188,7 +191,7 @@ public:
             }
             throw Error(text);
         }
-        if (PQntuples(r.get()) < m_batch)
+        if (PQntuples(r.get()) < asked)
             closeOnServer(*shared);
         if (PQntuples(r.get()) == 0)
             return false;

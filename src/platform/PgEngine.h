@@ -38,9 +38,10 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A query read in batches of batch rows from a cursor on the server, for a reader that
-// takes its rows a little at a time over a long while: statements run on the connection
-// in between do not read its rest into memory first. Outside a transaction the cursor is
+// A query read in batches from a cursor on the server (batch rows first, each next batch
+// twice the last, up to 8192 rows), for a reader that takes its rows a little at a time
+// over a long while: statements run on the connection in between do not read its rest
+// into memory first. Outside a transaction the cursor is
 // declared WITH HOLD in a transaction of its own, which the next other statement on the
 // connection commits (the server then computes and keeps the remaining rows; until then
 // the tables read hold the lock every reader holds). Inside the caller's transaction

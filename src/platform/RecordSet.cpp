@@ -5,6 +5,7 @@
 
 #include <QMetaType>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace db {
@@ -71,12 +72,9 @@ int RecordSet::fetchMore(int count)
 
 void RecordSet::fetchAll()
 {
-    // growing chunks: few signals for a long rest, little waste for a short one
-    int chunk = 1024;
-    while (canFetchMore()) {
-        fetchMore(chunk);
-        chunk = std::min(chunk * 2, 65536);
-    }
+    // In one request: on a SQLite file every further request runs the query again.
+    while (canFetchMore())
+        fetchMore(std::numeric_limits<int>::max());
 }
 
 void RecordSet::moveTo(int row)
@@ -314,15 +312,46 @@ QString withoutTrailingSemicolons(QString sql)
 
 }  // namespace
 
-void DataSet::read(const QString &sql, RowFilter filter)
+void DataSet::setPrefilter(QString where, Params params)
+{
+    m_where = {std::move(where), std::move(params)};
+}
+
+void DataSet::read(RowFilter filter, Where where)
 {
     m_cursor.reset();  // before the new query: the connection is free for it
     m_pagedMore = false;
+    // Not inside the caller's transaction: on PostgreSQL a refused condition would abort it.
+    if (!where.where.isEmpty() && m_connection && !m_connection->inTransaction() && isSelect(m_commandText)) {
+        Params params = m_params;
+        for (const auto &[name, value] : where.params.items())
+            params.set(name, value);
+        const QString sql = queryText(where);
+        std::unique_ptr<Cursor> cursor;
+        try {
+            cursor = queryInBatches(*m_connection, sql, params);
+        } catch (const Error &) {
+            // not a condition this engine takes on this query: the row filter alone decides
+        }
+        if (cursor) {
+            readFrom(std::move(cursor), sql, params, std::move(filter));
+            m_activeWhere = std::move(where);
+            return;
+        }
+    }
+    readFrom(nullptr, queryText({}), m_params, std::move(filter));
+    m_activeWhere = {};
+}
+
+void DataSet::readFrom(std::unique_ptr<Cursor> cursor, const QString &sql, const Params &params, RowFilter filter)
+{
     std::vector<Field> fields;
     try {
         if (!m_connection)
             throw Error(QStringLiteral("数据集没有指定数据库连接。"));
-        auto cursor = queryInBatches(*m_connection, sql, m_params);
+        m_readParams = params;
+        if (!cursor)
+            cursor = queryInBatches(*m_connection, sql, m_readParams);
         fields = cursor->fields();
         m_cursor = std::move(cursor);
         m_activeFilter = std::move(filter);
@@ -340,6 +369,7 @@ void DataSet::read(const QString &sql, RowFilter filter)
     } catch (...) {
         m_cursor.reset();
         m_activeFilter = {};
+        m_activeWhere = {};
         close();  // a read that fails leaves the data set closed
         throw;
     }
@@ -350,8 +380,12 @@ std::vector<std::vector<QVariant>> DataSet::readRows(int count)
     std::vector<std::vector<QVariant>> rows;
     while (m_pagedMore && int(rows.size()) < count) {
         // A long read (everything) goes in one statement: each page pays for skipping
-        // the rows before it.
-        const int limit = count >= 65536 ? -1 : std::max(count - int(rows.size()), chunkSize);
+        // the rows before it, and for the query's sort if it has one. For that too, pages
+        // grow with the rows read so far (up to 262144): reading on through a long query a
+        // chunk at a time (scrolling, an export with progress) runs it a few times, not
+        // once per chunk.
+        const int pageSize = int(std::clamp<qint64>(m_pagedOffset, chunkSize, 262144));
+        const int limit = count >= 65536 ? -1 : std::max(count - int(rows.size()), pageSize);
         for (auto &row : readPage(limit))
             rows.push_back(std::move(row));
     }
@@ -388,7 +422,7 @@ std::vector<std::vector<QVariant>> DataSet::readPage(int limit)
         std::unique_ptr<Cursor> page = m_connection->query(
             QStringLiteral("select * from (") + m_pagedText + QStringLiteral(") console_page limit ")
                 + QString::number(limit) + QStringLiteral(" offset ") + QString::number(m_pagedOffset),
-            m_params);
+            m_readParams);
         if (int(page->fields().size()) != columns)
             throw Error(QStringLiteral("查询的列在读取期间发生了变化。"));
         qint64 read = 0;
@@ -413,7 +447,7 @@ std::vector<std::vector<QVariant>> DataSet::readPage(int limit)
 
 void DataSet::open()
 {
-    read(orderedText(), m_filter);
+    read(m_filter, m_where);
 }
 
 void DataSet::close()
@@ -421,21 +455,26 @@ void DataSet::close()
     m_cursor.reset();
     m_pagedMore = false;
     m_activeFilter = {};
+    m_activeWhere = {};
     if (isOpen() || fetchedCount() > 0)
         replaceContent({}, {}, false);
 }
 
 void DataSet::requery()
 {
-    read(orderedText(), m_filter);
+    read(m_filter, m_where);
 }
 
-QString DataSet::orderedText() const
+QString DataSet::queryText(const Where &where) const
 {
+    QString text = m_commandText;
+    if (!where.where.isEmpty())
+        text = QStringLiteral("select * from (") + withoutTrailingSemicolons(text)
+            + QStringLiteral(") console_filtered where ") + where.where;
     if (m_orderBy.isEmpty())
-        return m_commandText;
-    return QStringLiteral("select * from (") + withoutTrailingSemicolons(m_commandText)
-        + QStringLiteral(") console_ordered") + m_orderBy;
+        return text;
+    return QStringLiteral("select * from (") + withoutTrailingSemicolons(text) + QStringLiteral(") console_ordered")
+        + m_orderBy;
 }
 
 namespace {
@@ -489,11 +528,11 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
     const QString previous = m_orderBy;
     m_orderBy = orderBy;
     try {
-        read(orderedText(), m_activeFilter);
+        read(m_activeFilter, m_activeWhere);
     } catch (const Error &) {
         // not an order the engine takes (an unusual query): the rows as they were
         m_orderBy = previous;
-        read(orderedText(), m_activeFilter);
+        read(m_activeFilter, m_activeWhere);
         return false;
     }
     return true;

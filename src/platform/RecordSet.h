@@ -126,6 +126,15 @@ public:
     void setRowFilter(RowFilter filter) { m_filter = std::move(filter); }
     bool hasRowFilter() const { return bool(m_filter); }
 
+    // A condition the engine applies before the row filter, so that fewer rows travel: a
+    // WHERE over the query's result columns, with parameter values of its own (names
+    // that the query does not use). It must keep every row the row filter accepts: the
+    // row filter still decides. Like the row filter it is for the next read and stays
+    // with the rows read since; an engine that refuses it gets the query without it.
+    // Only a SELECT outside a transaction takes one.
+    void setPrefilter(QString where, Params params);
+    const QString &activePrefilter() const { return m_activeWhere.where; }  // "" when none
+
     // Orders the rows on the engine: re-runs the query wrapped in an ORDER BY of the given
     // result fields (true = descending; NULL sorts first ascending), with the row filter
     // of the present rows. False, with nothing changed, when the engine cannot do it: a
@@ -136,21 +145,31 @@ public:
 
     bool canFetchMore() const override { return bool(m_cursor) || m_pagedMore; }
 
-    // Rows read at a time after the first screen.
+    // Rows read at a time after the first screen, at first: later reads of a long walk
+    // take more at a time (see readRows and pgQueryInBatches).
     static constexpr int chunkSize = 256;
 
 protected:
     std::vector<std::vector<QVariant>> readRows(int count) override;
 
 private:
-    void read(const QString &sql, RowFilter filter);
-    QString orderedText() const;
+    struct Where {
+        QString where;
+        Params params;
+    };
+    void read(RowFilter filter, Where where);
+    // Reads the first rows from cursor, or from a cursor of its own on sql when null.
+    void readFrom(std::unique_ptr<Cursor> cursor, const QString &sql, const Params &params, RowFilter filter);
+    QString queryText(const Where &where) const;
     Connection *m_connection = nullptr;
     QString m_commandText;
     QString m_orderBy;  // " order by ..." applied on the engine; empty when none
     Params m_params;
     RowFilter m_filter;        // for the next read
     RowFilter m_activeFilter;  // of the rows read since the last open/requery
+    Where m_where;             // prefilter for the next read
+    Where m_activeWhere;       // of the rows read since the last open/requery
+    Params m_readParams;       // of the query read: the query's and the prefilter's
     std::vector<Field> m_readFields;  // of the cursor
     bool m_rowsOrdered = false;  // the rows were read in m_orderBy's order
     std::unique_ptr<Cursor> m_cursor;

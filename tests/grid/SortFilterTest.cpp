@@ -224,6 +224,90 @@ TEST_P(SortFilter, SortDialogKeepsItsChoiceInTheLayoutFile)
     EXPECT_EQ(key("gone_NO"), "7");
 }
 
+// The engine sifts the rows first by the conditions it decides no more strictly than the
+// filter; the rows kept are those of the filter alone, whatever was sifted.
+TEST_P(SortFilter, EngineSiftsByTheConditionsEveryKeptRecordMeets)
+{
+    if (!items)
+        return;
+    connection.execute("create table part (id integer, code char(6), name varchar(20), qty integer)");
+    const std::vector<std::vector<QVariant>> rows = {
+        {1, "A1", "北京", 10}, {2, "A2", "上海", 20}, {3, {}, {}, {}},
+        {4, "a1", "Beijing", 30}, {5, "A1", "", 40}, {6, "B7", "北京", -5},
+    };
+    for (const auto &row : rows) {
+        db::Params p;
+        p.set("i", row[0]);
+        p.set("c", row[1]);
+        p.set("n", row[2]);
+        p.set("q", row[3]);
+        connection.execute("insert into part values (:i, :c, :n, :q)", p);
+    }
+    const QString query = "select id, code, name, qty from part order by id";
+    auto ids = [](const db::RecordSet &records) {
+        QStringList out;
+        for (int r = 0; r < records.recordCount(); ++r)
+            out << records.value(r, 0).toString();
+        return out.join(',');
+    };
+    struct Case {
+        const char *what;
+        std::vector<FilterCondition> conditions;
+        int sifted;            // conditions the engine applies
+        const char *kept;      // ids; nullptr where the engine's padding decides
+    };
+    const std::vector<Case> cases = {
+        {"text = and integer >", {{"AND", "name", "=", "北京"}, {"AND", "qty", ">", "0"}}, 2, "1"},
+        {"NULLs meet no comparison", {{"AND", "qty", "<=", "20"}}, 1, "1,2,6"},
+        {"<> on integers", {{"AND", "qty", "<>", "20"}}, 1, "1,4,5,6"},
+        {"the first row's OR is AND", {{"OR", "qty", "=", "20"}}, 1, "2"},
+        {"A AND B OR C: nothing sifted", {{"AND", "name", "=", "北京"}, {"OR", "qty", "=", "30"}}, 0, "1,4,6"},
+        {"A OR B AND C: C sifted", {{"AND", "qty", "=", "10"}, {"OR", "qty", "=", "20"}, {"and", "name", "=", "上海"}},
+         1, "2"},
+        {"A AND B OR C AND D: D sifted",
+         {{"AND", "qty", ">", "15"}, {"AND", "name", "=", "上海"}, {"OR", "qty", "<", "0"}, {"AND", "name", "=", "北京"}},
+         1, "6"},
+        {"LIKE stays with the filter", {{"AND", "name", "like", "北京市"}, {"AND", "qty", ">", "0"}}, 1, "1"},
+        {"texts case-sensitively", {{"AND", "name", "=", "beijing"}}, 1, ""},
+        {"an empty text", {{"AND", "name", "=", ""}}, 1, "5"},
+        {"an unknown logic leaves the result", {{"AND", "qty", ">=", "10"}, {"XOR", "qty", "=", "999"}}, 1, "1,2,4,5"},
+        {"padded codes, =", {{"AND", "code", "=", "A1"}}, 1, nullptr},
+        {"padded codes, <> stays with the filter", {{"AND", "code", "<>", "A1"}}, 0, nullptr},
+        {"typed value trimmed", {{"AND", "qty", ">", " 15 "}, {"", "code", "=", " a1 "}}, 2, nullptr},
+    };
+    for (const Case &c : cases) {
+        db::DataSet alone(&connection);
+        alone.setCommandText(query);
+        const RecordFilter filter(c.conditions);
+        alone.setRowFilter([&](const std::vector<db::Field> &f, const std::vector<QVariant> &r) { return filter.accepts(f, r); });
+        alone.open();
+
+        db::DataSet sifted(&connection);
+        sifted.setCommandText(query);
+        sifted.open();
+        EXPECT_EQ(filter.engineCondition(sifted.fields(), connection).params.items().size(), size_t(c.sifted)) << c.what;
+        ASSERT_TRUE(applyRecordFilter(sifted, c.conditions)) << c.what;
+        EXPECT_EQ(sifted.activePrefilter().isEmpty(), c.sifted == 0) << c.what;  // the engine took it
+        EXPECT_EQ(ids(sifted), ids(alone)) << c.what;
+        if (c.kept)
+            EXPECT_EQ(ids(sifted), c.kept) << c.what;
+        sifted.requery();  // the next read has all rows again
+        EXPECT_EQ(sifted.recordCount(), 6) << c.what;
+        EXPECT_TRUE(sifted.activePrefilter().isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(scripted.messages.empty());
+
+    // A value that does not convert sifts nothing: the message, and all records back.
+    db::DataSet parts(&connection);
+    parts.setCommandText(query);
+    parts.open();
+    EXPECT_FALSE(applyRecordFilter(parts, {{"AND", "name", "=", "北京"}, {"AND", "qty", "=", "abc"}}));
+    ASSERT_EQ(scripted.messages.size(), 1u);
+    EXPECT_TRUE(scripted.messages[0].text.startsWith("过滤条件设置有错误!\r")) << scripted.messages[0].text.toStdString();
+    EXPECT_EQ(parts.recordCount(), 6);
+    EXPECT_TRUE(parts.activePrefilter().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SortFilter, ::testing::Values(db::Engine::Sqlite, db::Engine::Postgres), engineName);
 
 TEST(MemTableSort, SortsByTheChosenColumn)

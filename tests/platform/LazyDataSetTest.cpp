@@ -231,6 +231,50 @@ TEST_P(LazyDataSet, AFilterKeepsTheRowsItAcceptsAsTheyAreRead)
     EXPECT_FALSE(data->canFetchMore());
 }
 
+// A condition the engine applies first: the filter sees only the rows it keeps, also on
+// the pages read later and after an order on the engine; one the engine refuses is left out.
+TEST_P(LazyDataSet, APrefilterSiftsOnTheEngineForEveryRowRead)
+{
+    auto data = std::make_unique<db::DataSet>(&connection);
+    data->setCommandText("select id, grp, note from log order by id");
+    int evaluated = 0;
+    auto even = [&](const std::vector<db::Field> &, const std::vector<QVariant> &row) {
+        ++evaluated;
+        return row[0].toInt() % 2 == 0;
+    };
+    db::Params params;
+    params.set("console_filter_1", 3);
+    data->setRowFilter(even);
+    data->setPrefilter("grp = :console_filter_1", params);
+    data->open();
+    data->setRowFilter({});
+    data->setPrefilter({}, {});
+    EXPECT_EQ(data->activePrefilter(), "grp = :console_filter_1");
+    int expected = 0;
+    for (int id = 1; id <= Rows; ++id)
+        expected += id % 1000 != 0 && id % 7 == 3 && id % 2 == 0;
+    EXPECT_EQ(data->recordCount(), expected);
+    EXPECT_LT(evaluated, Rows / 5);  // only the rows the engine kept
+    for (int row = 0; row < expected; row += 97) {
+        EXPECT_EQ(data->value(row, 1).toInt(), 3);
+        EXPECT_EQ(data->value(row, 0).toInt() % 2, 0);
+    }
+    ASSERT_TRUE(data->orderOnEngine({{"note", true}}));
+    EXPECT_EQ(data->recordCount(), expected);
+    EXPECT_EQ(data->value(0, 1).toInt(), 3);
+    data->requery();  // all rows again, in the engine's order
+    EXPECT_TRUE(data->activePrefilter().isEmpty());
+    EXPECT_EQ(data->recordCount(), Rows);
+
+    data->setRowFilter(even);
+    data->setPrefilter("no_such_column = 1", {});
+    data->requery();
+    data->setRowFilter({});
+    data->setPrefilter({}, {});
+    EXPECT_TRUE(data->activePrefilter().isEmpty());
+    EXPECT_EQ(data->recordCount(), Rows / 2);
+}
+
 // Another program writing the same file while a grid has rows still to read: the write
 // goes through at once (an unfinished read would hold the file's lock), and the rows read
 // later still follow on from the first screen.
