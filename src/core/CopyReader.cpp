@@ -1,5 +1,7 @@
 #include "core/CopyReader.h"
 
+#include "platform/PgEngine.h"
+
 #include <QRegularExpression>
 
 namespace tablecopy {
@@ -110,7 +112,10 @@ void SourceReader::read()
         if (count->next())
             opened.rows = count->value(0).toLongLong();
         count.reset();
-        cursor = m_source.query(QStringLiteral("select * from ") + name);
+        // on PostgreSQL a thousand rows a round trip instead of one result per row
+        const QString select = QStringLiteral("select * from ") + name;
+        cursor = m_source.engine() == db::Engine::Postgres ? db::pgReadInBatches(m_source, select, 1000)
+                                                           : m_source.query(select);
     } catch (const std::exception &e) {
         cursor.reset();
         Handover failed;
@@ -164,7 +169,7 @@ void SourceReader::read()
             batch.values.resize(at + width);
             QVariant *row = batch.values.data() + at;
             for (size_t index = 0; index < width; ++index)
-                row[index] = cursor->value(columns[index].source);
+                row[index] = cursor->rawValue(columns[index].source);
             try {
                 for (size_t index = 0; index < width; ++index)
                     row[index] = readValue(row[index], columns[index].how);

@@ -1,6 +1,7 @@
 #include "core/CopyValues.h"
 
 #include "platform/Error.h"
+#include "platform/Utf8Text.h"
 #include "platform/Values.h"
 
 #include <QRegularExpression>
@@ -55,6 +56,22 @@ QString trimmedText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// The same on UTF-8: the bytes up to 0x20 are those characters and no part of another.
+QVariant trimmedUtf8(const QVariant &value)
+{
+    const QByteArray &bytes = static_cast<const db::Utf8Text *>(value.constData())->bytes;
+    const char *chars = bytes.constData();
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && static_cast<unsigned char>(chars[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(chars[end - 1]) <= 0x20)
+        --end;
+    if (begin == 0 && end == bytes.size())
+        return value;
+    return QVariant::fromValue(db::Utf8Text{bytes.mid(begin, end - begin)});
+}
+
 QString textOf(const QVariant &value)
 {
     if (isNull(value))
@@ -76,6 +93,8 @@ QString textOf(const QVariant &value)
     case QMetaType::QByteArray:
         return QString::fromUtf8(value.toByteArray());
     default:
+        if (value.typeId() == qMetaTypeId<db::Utf8Text>())
+            return value.value<db::Utf8Text>().toString();
         if (value.typeId() == qMetaTypeId<db::Currency>())
             return value.value<db::Currency>().toShortString();
         return value.toString();
@@ -223,6 +242,8 @@ QVariant readValue(const QVariant &value, ReadAs how)
 {
     switch (how) {
     case ReadAs::Text:
+        if (value.typeId() == qMetaTypeId<db::Utf8Text>())
+            return trimmedUtf8(value);
         if (value.typeId() == QMetaType::QString)
             return QVariant(trimmedText(value.toString()));
         return QVariant(trimmedText(textOf(value)));

@@ -1,8 +1,10 @@
 #include "core/RowInserter.h"
 
 #include "platform/PgEngine.h"
+#include "platform/Transaction.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tablecopy {
 
@@ -14,8 +16,9 @@ const QString kSavepoint = QStringLiteral("table_copy_row");
 // error passed on, so the table's transaction goes on.
 void underSavepoint(db::Connection &connection, const std::function<void()> &work)
 {
+    std::optional<db::Savepoint> savepoint;
     try {
-        connection.savepoint(kSavepoint);
+        savepoint.emplace(connection, kSavepoint);
     } catch (const Error &e) {
         throw TableBroken{e.text()};
     }
@@ -23,15 +26,14 @@ void underSavepoint(db::Connection &connection, const std::function<void()> &wor
         work();
     } catch (const Error &) {
         try {
-            connection.rollbackToSavepoint(kSavepoint);
-            connection.releaseSavepoint(kSavepoint);
+            savepoint->rollback();
         } catch (const Error &e) {
             throw TableBroken{e.text()};
         }
         throw;
     }
     try {
-        connection.releaseSavepoint(kSavepoint);
+        savepoint->release();
     } catch (const Error &e) {
         throw TableBroken{e.text()};
     }
@@ -69,6 +71,7 @@ void RowInserter::add(QVariant *values)
 void RowInserter::abandon()
 {
     m_copy.reset();
+    m_copySavepoint.reset();  // undoes the rows of the COPY
     m_values.clear();
     m_rows = 0;
 }
@@ -98,7 +101,7 @@ void RowInserter::flush(const std::function<void()> &copied, const std::function
 void RowInserter::startCopy()
 {
     try {
-        m_destination.savepoint(kSavepoint);
+        m_copySavepoint.emplace(m_destination, kSavepoint);
     } catch (const Error &e) {
         throw TableBroken{e.text()};
     }
@@ -122,21 +125,22 @@ bool RowInserter::finishCopy()
         return false;
     }
     try {
-        m_destination.releaseSavepoint(kSavepoint);
+        m_copySavepoint->release();
     } catch (const Error &e) {
         throw TableBroken{e.text()};
     }
+    m_copySavepoint.reset();
     return true;
 }
 
 void RowInserter::undo()
 {
     try {
-        m_destination.rollbackToSavepoint(kSavepoint);
-        m_destination.releaseSavepoint(kSavepoint);
+        m_copySavepoint->rollback();
     } catch (const Error &e) {
         throw TableBroken{e.text()};
     }
+    m_copySavepoint.reset();
 }
 
 void RowInserter::insertOne(const QVariant *values)

@@ -4,10 +4,12 @@
 // reports each row's outcome in row order.
 
 #include "platform/Db.h"
+#include "platform/Transaction.h"
 
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 class PgCopyIn;
@@ -67,6 +69,9 @@ private:
     int m_rowsInHand;
     int m_rows = 0;
     std::vector<QVariant> m_values;  // the rows in hand, row after row
+    // The savepoint of a COPY in progress; declared before it, so that a COPY left open
+    // ends before the savepoint is rolled back.
+    std::optional<db::Savepoint> m_copySavepoint;
     std::unique_ptr<db::PgCopyIn> m_copy;  // open while rows of a batch are streamed
     std::unique_ptr<db::Statement> m_statement;
     QString m_prepareFailure;

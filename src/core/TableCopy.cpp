@@ -3,9 +3,11 @@
 #include "core/CopyReader.h"
 #include "core/RowInserter.h"
 #include "platform/SqliteMaintenance.h"
+#include "platform/Transaction.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using tablecopy::Handover;
 using tablecopy::RowInserter;
@@ -84,49 +86,59 @@ const QString kTableSavepoint = QStringLiteral("table_copy_table");
 
 }  // namespace
 
+// The table's own transaction, or its savepoint inside the caller's: leaving without
+// keep() undoes the table, whatever the way out.
+class TableCopy::TableScope {
+public:
+    explicit TableScope(db::Connection &destination)
+    {
+        try {
+            if (destination.inTransaction())
+                m_savepoint.emplace(destination, kTableSavepoint);
+            else
+                m_transaction.emplace(destination);
+        } catch (const Error &e) {
+            throw CopyAborted(e.text());
+        }
+    }
+    // Undoes the table now; a destination that cannot is gone.
+    void undo()
+    {
+        try {
+            if (m_savepoint)
+                m_savepoint->rollback();
+            else
+                m_transaction->rollback();
+        } catch (const Error &e) {
+            throw CopyAborted(e.text());
+        }
+    }
+    void keep()
+    {
+        try {
+            if (m_savepoint)
+                m_savepoint->release();
+            else
+                m_transaction->commit();
+        } catch (const Error &e) {
+            throw CopyAborted(e.text());  // the guard rolls back what is left
+        }
+    }
+
+private:
+    std::optional<db::Savepoint> m_savepoint;
+    std::optional<db::Transaction> m_transaction;
+};
+
 void TableCopy::copyTable(const QString &table, WaitWindow &progress)
 {
     // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
     // transaction of its own.
-    const bool insideCaller = m_destination.inTransaction();
-    const auto undoTable = [&] {
-        try {
-            if (insideCaller) {
-                m_destination.rollbackToSavepoint(kTableSavepoint);
-                m_destination.releaseSavepoint(kTableSavepoint);
-            } else {
-                m_destination.rollback();
-            }
-        } catch (const Error &e) {
-            throw CopyAborted(e.text());  // the destination is gone
-        }
-    };
-    const auto keepTable = [&] {
-        try {
-            if (insideCaller)
-                m_destination.releaseSavepoint(kTableSavepoint);
-            else
-                m_destination.commit();
-        } catch (const Error &e) {
-            if (!insideCaller) {
-                try {
-                    m_destination.rollback();
-                } catch (const Error &) {
-                }
-            }
-            throw CopyAborted(e.text());
-        }
-    };
+    TableScope scope(m_destination);
+    const auto undoTable = [&] { scope.undo(); };
+    const auto keepTable = [&] { scope.keep(); };
     const QString name = tablecopy::tableForSql(m_destination, table);
 
-    try {
-        if (insideCaller)
-            m_destination.savepoint(kTableSavepoint);
-        else
-            m_destination.beginTransaction();
-    } catch (const Error &e) {
-        throw CopyAborted(e.text());
-    }
     // Empty the destination table; the emptying stays when only rows fail later.
     try {
         m_destination.execute(QStringLiteral("delete from ") + name);

@@ -99,6 +99,7 @@ public:
     static QString tableOfWorksheet(const QString &worksheet);
 
 private:
+    class TableScope;
     void copyTable(const QString &table, WaitWindow &progress);
     void reportRowFailure(const QString &errorText);
     void reportTableFailure(const QString &errorText);

@@ -54,6 +54,9 @@ public:
     virtual const std::vector<Field> &fields() const = 0;
     virtual bool next() = 0;                       // to the next row; false past the last
     virtual QVariant value(int column) const = 0;  // of the current row
+    // As value(), except that a text of a text column comes as a db::Utf8Text in the
+    // engine's own UTF-8 where it is well-formed (see Utf8Text.h).
+    virtual QVariant rawValue(int column) const { return value(column); }
 };
 
 // A statement prepared once and run many times (the table copy uses it). A cursor from

@@ -49,6 +49,12 @@ private:
 std::unique_ptr<Cursor> pgQueryInBatches(Connection &connection, const QString &sql, const Params &params,
                                          int batch);
 
+// A query read to its end by one reader, FETCH by FETCH (batch rows at a time, not one
+// result per row): as pgQueryInBatches outside a transaction; inside the caller's
+// transaction with a cursor of that transaction, so the reader must be done with it
+// before the transaction ends. PostgreSQL only.
+std::unique_ptr<Cursor> pgReadInBatches(Connection &connection, const QString &sql, int batch);
+
 // The password of a login as the server stores it (SCRAM or MD5, as the server's
 // password_encryption says), computed here, so that the clear password never reaches
 // the server or its log. PostgreSQL only.

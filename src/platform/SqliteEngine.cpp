@@ -1,6 +1,9 @@
 #include "platform/SqliteEngine.h"
 
 #include "platform/SqlText.h"
+#include "platform/SqliteFiles.h"
+#include "platform/SqliteStatementShape.h"
+#include "platform/SqliteValues.h"
 #include "platform/SqliteMaintenance.h"
 
 #include <QFile>
@@ -14,397 +17,11 @@
 
 namespace db {
 
-// ---- declared types -------------------------------------------------------------------
-
-FieldKind sqliteKindFromDeclared(const QString &declared, int *size)
-{
-    int dummy = 0;
-    int &sz = size ? *size : dummy;
-    sz = 0;
-    const QString decl = declared.trimmed().toUpper();
-    if (decl.isEmpty())
-        return FieldKind::Unknown;
-    const qsizetype paren = decl.indexOf('(');
-    const QString base = (paren < 0 ? decl : decl.left(paren)).simplified();
-    int firstArg = 0;
-    if (paren >= 0) {
-        const qsizetype close = decl.indexOf(')', paren);
-        const QString args = decl.mid(paren + 1, close < 0 ? -1 : close - paren - 1);
-        firstArg = args.section(',', 0, 0).trimmed().toInt();
-    }
-    // never destroyed: connections may still run from exit handlers
-    static const auto &names = *new QHash<QString, FieldKind>{
-        {"CHAR", FieldKind::FixedText}, {"CHARACTER", FieldKind::FixedText},
-        {"NCHAR", FieldKind::FixedText}, {"NATIONAL CHAR", FieldKind::FixedText},
-        {"NATIONAL CHARACTER", FieldKind::FixedText},
-        {"VARCHAR", FieldKind::WideText}, {"NVARCHAR", FieldKind::WideText},
-        {"VARCHAR2", FieldKind::WideText}, {"NVARCHAR2", FieldKind::WideText},
-        {"CHARACTER VARYING", FieldKind::WideText}, {"VARYING CHARACTER", FieldKind::WideText},
-        {"NATIONAL VARCHAR", FieldKind::WideText},
-        {"TEXT", FieldKind::Memo}, {"MEMO", FieldKind::Memo}, {"NTEXT", FieldKind::Memo},
-        {"CLOB", FieldKind::Memo}, {"LONGTEXT", FieldKind::Memo}, {"MEDIUMTEXT", FieldKind::Memo},
-        {"LONGCHAR", FieldKind::Memo},
-        {"SMALLINT", FieldKind::SmallInt}, {"TINYINT", FieldKind::SmallInt},
-        {"BYTE", FieldKind::SmallInt}, {"SHORT", FieldKind::SmallInt}, {"INT2", FieldKind::SmallInt},
-        {"INT", FieldKind::Integer}, {"INTEGER", FieldKind::Integer}, {"LONG", FieldKind::Integer},
-        {"MEDIUMINT", FieldKind::Integer}, {"INT4", FieldKind::Integer},
-        {"WORD", FieldKind::Word},
-        {"BIGINT", FieldKind::LargeInt}, {"INT8", FieldKind::LargeInt},
-        {"COUNTER", FieldKind::AutoInc}, {"AUTOINCREMENT", FieldKind::AutoInc},
-        {"FLOAT", FieldKind::Float}, {"DOUBLE", FieldKind::Float},
-        {"DOUBLE PRECISION", FieldKind::Float}, {"REAL", FieldKind::Float},
-        {"FLOAT4", FieldKind::Float}, {"FLOAT8", FieldKind::Float}, {"SINGLE", FieldKind::Float},
-        {"DECIMAL", FieldKind::Bcd}, {"NUMERIC", FieldKind::Bcd},
-        {"CURRENCY", FieldKind::Currency}, {"MONEY", FieldKind::Currency},
-        {"DATETIME", FieldKind::DateTime}, {"TIMESTAMP", FieldKind::DateTime},
-        {"DATE", FieldKind::Date}, {"TIME", FieldKind::Time},
-        {"BOOLEAN", FieldKind::Boolean}, {"BOOL", FieldKind::Boolean}, {"BIT", FieldKind::Boolean},
-        {"YESNO", FieldKind::Boolean}, {"LOGICAL", FieldKind::Boolean},
-        {"BLOB", FieldKind::Blob}, {"IMAGE", FieldKind::Blob}, {"LONGBINARY", FieldKind::Blob},
-        {"OLEOBJECT", FieldKind::Blob}, {"GENERAL", FieldKind::Blob},
-        {"BINARY", FieldKind::Bytes}, {"VARBINARY", FieldKind::Bytes},
-    };
-    FieldKind kind = names.value(base, FieldKind::Unknown);
-    if (kind == FieldKind::Memo && paren >= 0)
-        kind = FieldKind::WideText;  // TEXT(n) is a sized text, as in Jet
-    if (kind == FieldKind::Unknown) {
-        // SQLite's own affinity rules for other names
-        if (base.contains("INT"))
-            kind = FieldKind::Integer;
-        else if (base.contains("CHAR") || base.contains("TEXT") || base.contains("CLOB"))
-            kind = FieldKind::WideText;
-        else if (base.contains("BLOB"))
-            kind = FieldKind::Blob;
-        else if (base.contains("REAL") || base.contains("FLOA") || base.contains("DOUB"))
-            kind = FieldKind::Float;
-    }
-    if (kind == FieldKind::FixedText || kind == FieldKind::WideText || kind == FieldKind::Bytes
-        || kind == FieldKind::Bcd)
-        sz = firstArg;
-    return kind;
-}
-
 namespace {
 
-// ---- open files ---------------------------------------------------------------------
-
-// Files open in this program, with the number of connections to each.
-class OpenFiles {
-public:
-    void add(const QString &key)
-    {
-        std::lock_guard lock(m_mutex);
-        m_files[key] += 1;
-    }
-    void remove(const QString &key)
-    {
-        std::lock_guard lock(m_mutex);
-        if (--m_files[key] <= 0)
-            m_files.remove(key);
-    }
-    bool contains(const QString &key)
-    {
-        std::lock_guard lock(m_mutex);
-        return m_files.value(key) > 0;
-    }
-
-private:
-    std::mutex m_mutex;
-    QHash<QString, int> m_files;
-};
-
-OpenFiles &openFiles()
-{
-    static auto *files = new OpenFiles;  // never destroyed, as above
-    return *files;
-}
-
-QString fileKey(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-}
-
-// ---- values -------------------------------------------------------------------------
-
-QString columnText(sqlite3_stmt *st, int c)
-{
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-    return QString::fromUtf8(data, sqlite3_column_bytes(st, c));
-}
-
-QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind)
-{
-    const int type = sqlite3_column_type(st, c);
-    if (type == SQLITE_NULL)
-        return {};
-    switch (kind) {
-    case FieldKind::FixedText:
-    case FieldKind::WideText:
-    case FieldKind::Memo:
-        return columnText(st, c);
-    case FieldKind::SmallInt:
-    case FieldKind::Integer:
-    case FieldKind::Word:
-    case FieldKind::AutoInc:
-    case FieldKind::LargeInt: {
-        qint64 v = 0;
-        if (type == SQLITE_INTEGER) {
-            v = sqlite3_column_int64(st, c);
-        } else if (type == SQLITE_FLOAT) {
-            v = std::llround(sqlite3_column_double(st, c));
-        } else {
-            bool ok = false;
-            v = columnText(st, c).trimmed().toLongLong(&ok);
-            if (!ok)
-                return columnText(st, c);
-        }
-        if (kind == FieldKind::LargeInt)
-            return QVariant::fromValue<qint64>(v);
-        return QVariant(int(v));
-    }
-    case FieldKind::Float:
-    case FieldKind::Bcd: {
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-            return sqlite3_column_double(st, c);
-        bool ok = false;
-        const double v = columnText(st, c).trimmed().toDouble(&ok);
-        return ok ? QVariant(v) : QVariant(columnText(st, c));
-    }
-    case FieldKind::Currency: {
-        if (type == SQLITE_INTEGER)
-            return QVariant::fromValue(Currency::fromScaled(sqlite3_column_int64(st, c)));
-        if (type == SQLITE_FLOAT)
-            return QVariant::fromValue(Currency::fromDouble(sqlite3_column_double(st, c)));
-        if (auto value = Currency::fromString(columnText(st, c)))
-            return QVariant::fromValue(*value);
-        return columnText(st, c);
-    }
-    case FieldKind::DateTime:
-    case FieldKind::Date:
-    case FieldKind::Time: {
-        QDateTime dt;
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            dt = dateTimeOfDayNumber(sqlite3_column_double(st, c));
-        } else {
-            const QString text = columnText(st, c).trimmed();
-            if (kind == FieldKind::Time) {
-                const QTime t = parseTime(text);
-                if (t.isValid())
-                    return t;
-            }
-            dt = parseDateTime(text);
-            if (!dt.isValid())
-                return text;
-        }
-        if (kind == FieldKind::Date)
-            return dt.date();
-        if (kind == FieldKind::Time)
-            return dt.time();
-        return dt;
-    }
-    case FieldKind::Boolean:
-        if (type == SQLITE_TEXT) {
-            const QString text = columnText(st, c).trimmed().toLower();
-            return text == "1" || text == "true" || text == "yes" || text == "t" || text == "-1";
-        }
-        return sqlite3_column_double(st, c) != 0;
-    case FieldKind::Blob:
-    case FieldKind::Bytes:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-    case FieldKind::Unknown:
-        break;
-    }
-    switch (type) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, c);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return QVariant(int(v));
-        return QVariant::fromValue<qint64>(v);
-    }
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(st, c);
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-    default:
-        return columnText(st, c);
-    }
-}
-
-int bindText(sqlite3_stmt *st, int index, const QString &text)
-{
-    // SQLite copies the text: encode it into a buffer the thread keeps, not a new one
-    thread_local QByteArray utf8;
-    utf8.resize(text.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const char *end = encoder.appendToBuffer(utf8.data(), text);
-    return sqlite3_bind_text(st, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
-}
-
-int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target)
-{
-    if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
-        return sqlite3_bind_null(st, index);
-    const int typeId = v.typeId();
-    if (typeId == qMetaTypeId<Currency>()) {
-        const Currency money = v.value<Currency>();
-        if (target == FieldKind::Float || target == FieldKind::Bcd)
-            return sqlite3_bind_double(st, index, money.toDouble());
-        if (isIntegerKind(target))
-            return sqlite3_bind_int64(st, index, std::llround(money.toDouble()));
-        if (isTextKind(target))
-            return bindText(st, index, money.toString());
-        return sqlite3_bind_int64(st, index, money.scaled());
-    }
-    if (isWholeNumberType(typeId)) {
-        const qint64 n = v.toLongLong();
-        if (target == FieldKind::Currency)
-            return sqlite3_bind_int64(st, index, Currency::fromDouble(double(n)).scaled());
-        return sqlite3_bind_int64(st, index, n);
-    }
-    switch (typeId) {
-    case QMetaType::Bool:
-        return sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (target == FieldKind::Currency)
-            return sqlite3_bind_int64(st, index, Currency::fromDouble(d).scaled());
-        return sqlite3_bind_double(st, index, d);
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (!dt.isValid())
-            return sqlite3_bind_null(st, index);
-        if (target == FieldKind::Date)
-            return bindText(st, index, dateText(dt.date()));
-        if (target == FieldKind::Time)
-            return bindText(st, index, timeText(dt.time()));
-        return bindText(st, index, dateTimeText(dt));
-    }
-    case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        if (!d.isValid())
-            return sqlite3_bind_null(st, index);
-        if (target == FieldKind::Date)
-            return bindText(st, index, dateText(d));
-        // Access has only date-times: a date is midnight of that day.
-        return bindText(st, index, dateTimeText(QDateTime(d, QTime(0, 0), Qt::UTC)));
-    }
-    case QMetaType::QTime: {
-        const QTime t = v.toTime();
-        return t.isValid() ? bindText(st, index, timeText(t)) : sqlite3_bind_null(st, index);
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        if (isTextKind(target))
-            return sqlite3_bind_text(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        return sqlite3_bind_blob(st, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    default:
-        break;
-    }
-    const QString text = v.toString();
-    if (target == FieldKind::Currency) {
-        if (auto money = Currency::fromString(text))
-            return sqlite3_bind_int64(st, index, money->scaled());
-    }
-    return bindText(st, index, text);
-}
-
-// ---- statement analysis ---------------------------------------------------------------
-// Finds, where the text shows it, the column each parameter is written to or compared
-// with, so that values can be stored in that column's form.
-
-struct Token {
-    enum Type { Word, Param, Punct, Other } type;
-    QString text;  // words upper-cased for keywords are compared without regard to case
-    int param = -1;
-};
-
-std::vector<Token> tokenize(const QString &sql)
-{
-    std::vector<Token> tokens;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == '-' && next == '-') {
-            while (i < n && sql.at(i) != '\n')
-                ++i;
-        } else if (c == '/' && next == '*') {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == '\'') {
-            qsizetype j = i + 1;
-            while (j < n && !(sql.at(j) == '\'' && (j + 1 >= n || sql.at(j + 1) != '\'')))
-                j += sql.at(j) == '\'' ? 2 : 1;
-            tokens.push_back({Token::Other, QString()});
-            i = j + 1;
-        } else if (c == '"' || c == '`' || c == '[') {
-            const QChar close = c == '[' ? QChar(']') : c;
-            const qsizetype end = sql.indexOf(close, i + 1);
-            const qsizetype stop = end < 0 ? n : end;
-            tokens.push_back({Token::Word, sql.mid(i + 1, stop - i - 1)});
-            i = stop + 1;
-        } else if (c.isLetter() || c == '_') {
-            qsizetype j = i;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == '_' || sql.at(j) == '$'))
-                ++j;
-            tokens.push_back({Token::Word, sql.mid(i, j - i)});
-            i = j;
-        } else if (c == '?') {
-            qsizetype j = i + 1;
-            while (j < n && sql.at(j).isDigit())
-                ++j;
-            tokens.push_back({Token::Param, QString(), sql.mid(i + 1, j - i - 1).toInt() - 1});
-            i = j;
-        } else if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == '.'))
-                ++j;
-            tokens.push_back({Token::Other, QString()});
-            i = j;
-        } else {
-            const QString two = sql.mid(i, 2);
-            if (two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "==") {
-                tokens.push_back({Token::Punct, two});
-                i += 2;
-            } else {
-                tokens.push_back({Token::Punct, QString(c)});
-                ++i;
-            }
-        }
-    }
-    return tokens;
-}
-
-bool isWord(const std::vector<Token> &t, qsizetype i, const char *word = nullptr)
-{
-    if (i < 0 || i >= qsizetype(t.size()) || t[size_t(i)].type != Token::Word)
-        return false;
-    return !word || t[size_t(i)].text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-bool isPunct(const std::vector<Token> &t, qsizetype i, const char *text)
-{
-    return i >= 0 && i < qsizetype(t.size()) && t[size_t(i)].type == Token::Punct
-        && t[size_t(i)].text == QLatin1String(text);
-}
-
-bool isComparison(const std::vector<Token> &t, qsizetype i)
-{
-    if (i < 0 || i >= qsizetype(t.size()))
-        return false;
-    const Token &tok = t[size_t(i)];
-    if (tok.type == Token::Punct)
-        return tok.text == "=" || tok.text == "<>" || tok.text == "!=" || tok.text == "<"
-            || tok.text == ">" || tok.text == "<=" || tok.text == ">=" || tok.text == "==";
-    return isWord(t, i, "LIKE");
-}
+using namespace sqlitevalues;
+using sqlitefiles::execOn;
+using sqlitefiles::openHandle;
 
 // ---- the connection -------------------------------------------------------------------
 
@@ -438,7 +55,7 @@ Shared::~Shared()
             delete p;
     sqlite3_close_v2(db);  // closes when the last statement a caller still holds is gone
     if (!fileKey.isEmpty())
-        openFiles().remove(fileKey);
+        sqlitefiles::noteClosed(fileKey);
 }
 
 [[noreturn]] void fail(sqlite3 *db)
@@ -538,6 +155,12 @@ public:
             return {};
         return readColumn(m_lease->stmt, column, m_fields[size_t(column)].kind);
     }
+    QVariant rawValue(int column) const override
+    {
+        if (!m_onRow || column < 0 || column >= int(m_fields.size()))
+            return {};
+        return readColumnRaw(m_lease->stmt, column, m_fields[size_t(column)].kind);
+    }
 
 private:
     Lease m_lease;
@@ -591,8 +214,8 @@ public:
     SqliteConnection(sqlite3 *db, const QString &path) : m_shared(std::make_shared<Shared>())
     {
         m_shared->db = db;
-        m_shared->fileKey = fileKey(path);
-        openFiles().add(m_shared->fileKey);
+        m_shared->fileKey = sqlitefiles::keyOf(path);
+        sqlitefiles::noteOpened(m_shared->fileKey);
     }
 
     sqlite3 *db() const { return m_shared->db; }
@@ -639,7 +262,7 @@ public:
             p->stmt = st;
             p->sql = sql;
             p->names = translated.names;
-            p->targets = parameterTargets(translated.text, int(translated.names.size()));
+            p->targets = sqliteshape::parameterTargets(translated.text, int(translated.names.size()), tables().columns);
             p->owner = m_shared;
             if (sqltext::changesSchema(sql))
                 schemaChanged();
@@ -765,7 +388,7 @@ private:
     // Kinds of the columns of each table, by lower-case names; read when first needed.
     struct Tables {
         int schemaVersion = -1;
-        QHash<QString, QHash<QString, FieldKind>> columns;
+        sqliteshape::TableColumns columns;
     };
 
     int schemaVersion()
@@ -812,146 +435,10 @@ private:
         return *m_tables;
     }
 
-    std::vector<FieldKind> parameterTargets(const QString &sql, int count)
-    {
-        std::vector<FieldKind> targets(size_t(count), FieldKind::Unknown);
-        if (count == 0)
-            return targets;
-        const std::vector<Token> t = tokenize(sql);
-        const Tables &known = tables();
-        QStringList mentioned;
-        for (const Token &tok : t)
-            if (tok.type == Token::Word && known.columns.contains(tok.text.toLower()))
-                mentioned.append(tok.text.toLower());
-        auto kindOf = [&](const QString &table, const QString &column) {
-            return known.columns.value(table).value(column.toLower(), FieldKind::Unknown);
-        };
-        auto resolve = [&](const QString &column) {
-            FieldKind kind = FieldKind::Unknown;
-            bool found = false;
-            for (const QString &table : mentioned) {
-                const auto &columns = known.columns[table];
-                auto it = columns.find(column.toLower());
-                if (it == columns.end())
-                    continue;
-                if (found && *it != kind)
-                    return FieldKind::Unknown;
-                kind = *it;
-                found = true;
-            }
-            return kind;
-        };
-        auto set = [&](int param, FieldKind kind) {
-            if (param >= 0 && param < count && targets[size_t(param)] == FieldKind::Unknown)
-                targets[size_t(param)] = kind;
-        };
-        const qsizetype n = qsizetype(t.size());
-        // insert into T (c1, ...) values (:p1, ...)
-        for (qsizetype i = 0; i + 3 < n; ++i) {
-            if (!isWord(t, i, "INTO") || !isWord(t, i + 1) || !isPunct(t, i + 2, "("))
-                continue;
-            const QString table = t[size_t(i + 1)].text.toLower();
-            QStringList columns;
-            qsizetype j = i + 3;
-            for (; j < n && !isPunct(t, j, ")"); ++j)
-                if (isWord(t, j))
-                    columns.append(t[size_t(j)].text);
-            if (!isWord(t, j + 1, "VALUES") || !isPunct(t, j + 2, "("))
-                continue;
-            int item = 0;
-            int depth = 0;
-            qsizetype start = j + 3;
-            for (qsizetype k = j + 3; k < n; ++k) {
-                if (isPunct(t, k, "("))
-                    ++depth;
-                const bool end = isPunct(t, k, ")") && depth == 0;
-                if (isPunct(t, k, ")") && depth > 0)
-                    --depth;
-                if ((isPunct(t, k, ",") && depth == 0) || end) {
-                    if (k - start == 1 && t[size_t(start)].type == Token::Param && item < columns.size())
-                        set(t[size_t(start)].param, kindOf(table, columns.at(item)));
-                    ++item;
-                    start = k + 1;
-                }
-                if (end)
-                    break;
-            }
-        }
-        // c = :p, :p = c, c between :a and :b, set c = :p
-        for (qsizetype i = 0; i < n; ++i) {
-            if (t[size_t(i)].type != Token::Param)
-                continue;
-            QString column;
-            if (isComparison(t, i - 1) && isWord(t, i - 2))
-                column = t[size_t(i - 2)].text;
-            else if (isComparison(t, i + 1) && isWord(t, i + 2))
-                column = t[size_t(i + 2)].text;
-            else if (isWord(t, i - 1, "BETWEEN") && isWord(t, i - 2))
-                column = t[size_t(i - 2)].text;
-            else if (isWord(t, i - 1, "AND") && i >= 4 && t[size_t(i - 2)].type == Token::Param
-                     && isWord(t, i - 3, "BETWEEN") && isWord(t, i - 4))
-                column = t[size_t(i - 4)].text;
-            if (!column.isEmpty())
-                set(t[size_t(i)].param, resolve(column));
-        }
-        return targets;
-    }
 
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<Tables> m_tables;
 };
-
-void execOn(sqlite3 *db, const char *sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(db);
-}
-
-// Keys an opened handle and pins the cipher settings of SQLCipher 3 (page size 1024,
-// 64000 PBKDF2-SHA1 iterations, HMAC-SHA1), so that SQLCipher 4 opens the files too.
-void keyHandle(sqlite3 *db, const QString &password)
-{
-    if (password.isEmpty())
-        return;
-    const QByteArray key = password.toUtf8();
-    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
-        fail(db);
-    execOn(db, "PRAGMA cipher_compatibility = 3");  // SQLCipher 4; ignored by 3
-    execOn(db, "PRAGMA cipher_default_compatibility = 3");  // for attached files
-    execOn(db, "PRAGMA cipher_page_size = 1024");
-    execOn(db, "PRAGMA kdf_iter = 64000");
-}
-
-sqlite3 *openHandle(const QString &path, const QString &password, bool create)
-{
-    // SQLite's memory statistics take a global lock on every allocation; nothing reads them
-    static std::once_flag configured;
-    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    sqlite3 *db = nullptr;
-    // One thread at a time uses a connection (the table copy reads its source on a
-    // thread of its own), so SQLite need not lock each call.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw Error(text);
-    }
-    try {
-        sqlite3_busy_timeout(db, 10000);
-        keyHandle(db, password);
-        // The key is only checked when the file is first read: read now, so that a
-        // wrong password or a file that is no database fails here.
-        execOn(db, "select count(*) from sqlite_master");
-        // 32 MB of pages instead of 2: filling a big table (a copy, an import) otherwise
-        // writes and re-reads its index pages over and over, each time through the cipher
-        execOn(db, "PRAGMA cache_size = -32768");
-    } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
-    return db;
-}
 
 SqliteConnection &sqliteOf(Connection &connection)
 {
@@ -976,104 +463,5 @@ sqlite3 *sqliteHandle(Connection &connection)
 {
     return sqliteOf(connection).db();
 }
-
-namespace sqlite {
-
-void createFile(const QString &path, const QString &password)
-{
-    if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("文件“%1”已存在。").arg(path));
-    sqlite3 *db = openHandle(path, password, true);
-    try {
-        // writes the first page, so that the file is a (keyed) database from now on
-        execOn(db, "PRAGMA user_version = 0; create table console_init (x integer); drop table console_init; vacuum");
-    } catch (...) {
-        sqlite3_close_v2(db);
-        QFile::remove(path);
-        throw;
-    }
-    sqlite3_close_v2(db);
-}
-
-void exportTo(Connection &source, const QString &targetPath, const QString &targetPassword)
-{
-    SqliteConnection &engine = sqliteOf(source);
-    if (QFileInfo::exists(targetPath))
-        throw Error(QStringLiteral("文件“%1”已存在。").arg(targetPath));
-    // The source was opened without the right to create files, and so are the files it
-    // attaches: make the target first.
-    sqlite::createFile(targetPath, targetPassword);
-    Params params;
-    params.set(QStringLiteral("path"), targetPath);
-    params.set(QStringLiteral("key"), targetPassword);
-    if (!targetPassword.isEmpty())
-        execOn(engine.db(), "PRAGMA cipher_default_compatibility = 3");
-    try {
-        engine.execute(QStringLiteral("attach database :path as console_export key :key"), params);
-    } catch (...) {
-        QFile::remove(targetPath);
-        throw;
-    }
-    try {
-        auto cursor = engine.query(QStringLiteral("pragma main.user_version"), {});
-        const int userVersion = cursor->next() ? cursor->value(0).toInt() : 0;
-        cursor.reset();
-        engine.exec(QStringLiteral("select sqlcipher_export('console_export')"));
-        engine.exec(QStringLiteral("pragma console_export.user_version = %1").arg(userVersion));
-        engine.exec(QStringLiteral("detach database console_export"));
-    } catch (...) {
-        sqlite3_exec(engine.db(), "detach database console_export", nullptr, nullptr, nullptr);
-        QFile::remove(targetPath);
-        throw;
-    }
-}
-
-namespace {
-
-QString checkWith(Connection &connection, const QString &pragma)
-{
-    SqliteConnection &engine = sqliteOf(connection);
-    auto cursor = engine.query(pragma, {});
-    QStringList lines;
-    while (cursor->next())
-        lines.append(cursor->value(0).toString());
-    return lines.join('\n');
-}
-
-}  // namespace
-
-QString integrityCheck(Connection &connection)
-{
-    return checkWith(connection, QStringLiteral("pragma integrity_check"));
-}
-
-QString quickCheck(Connection &connection)
-{
-    return checkWith(connection, QStringLiteral("pragma quick_check"));
-}
-
-int setCacheSize(Connection &connection, int size)
-{
-    if (!connection.isOpen() || connection.engine() != Engine::Sqlite)
-        return 0;
-    SqliteConnection &engine = sqliteOf(connection);
-    std::unique_ptr<Cursor> before = engine.query(QStringLiteral("pragma cache_size"), {});
-    const int previous = before->next() ? before->value(0).toInt() : 0;
-    before.reset();
-    engine.exec(QStringLiteral("pragma cache_size = ") + QString::number(size));
-    return previous;
-}
-
-void vacuum(Connection &connection)
-{
-    sqliteOf(connection).exec(QStringLiteral("VACUUM"));
-}
-
-bool isFileOpen(const QString &path)
-{
-    return openFiles().contains(fileKey(path));
-}
-
-}  // namespace sqlite
 
 }  // namespace db

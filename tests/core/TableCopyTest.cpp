@@ -418,6 +418,112 @@ TEST_P(TableCopyEngines, InsideTheCallersTransactionAFailedTableIsUndoneAndTheRe
     EXPECT_EQ(destination->count("t2"), 0);
 }
 
+// Texts are carried in the engines' own UTF-8 on their way: what arrives must be what
+// decoding each text and converting it for its column gives.
+TEST_P(TableCopyEngines, TextsArriveAsConvertedForEachKindOfColumn)
+{
+    struct Case {
+        QString column;
+        QString destinationType;
+        QString text;  // in the source's text column
+        QVariant expected;
+    };
+    const std::vector<Case> cases = {
+        {"padded", "VARCHAR(20)", QStringLiteral(" \t摩托车 配件\x01 "), QStringLiteral("摩托车 配件")},
+        {"escapes", "TEXT", QStringLiteral("a\tb\\c\r\nd"), QStringLiteral("a\tb\\c\r\nd")},
+        {"blank", "VARCHAR(20)", QStringLiteral("   "), QStringLiteral("")},
+        {"money", "CURRENCY", QStringLiteral(" 12.5 "), QVariant::fromValue(db::Currency::fromScaled(125000))},
+        {"whole", "INTEGER", QStringLiteral(" 42 "), 42},
+        {"real", "DOUBLE", QStringLiteral("2.25"), 2.25},
+        {"stamp", "DATETIME", QStringLiteral("2004-3-5 14:07"), QDateTime(QDate(2004, 3, 5), QTime(14, 7))},
+    };
+    QStringList sourceColumns = {"n INTEGER"};
+    QStringList destinationColumns = {"n INTEGER"};
+    db::Params params;
+    params.set("n", 1);
+    QStringList names = {"n"};
+    QStringList values = {":n"};
+    for (const Case &c : cases) {
+        sourceColumns << c.column + " VARCHAR(40)";
+        destinationColumns << c.column + " " + c.destinationType;
+        names << c.column;
+        values << ":" + c.column;
+        params.set(c.column, c.text);
+    }
+    source->create("t", sourceColumns);
+    destination->create("t", destinationColumns);
+    source->connection().execute("insert into t (" + names.join(',') + ") values (" + values.join(',') + ")",
+                                 params);
+
+    for (CopyMember member : {CopyMember::Backup, CopyMember::Import}) {
+        CopyRun copy;
+        copy.run(source->connection(), destination->connection(), member, {"t"});
+
+        EXPECT_TRUE(copy.ui.messages.empty()) << copy.ui.lastMessage().toStdString();
+        const auto rows = destination->rows("select " + names.join(',') + " from t");
+        ASSERT_EQ(rows.size(), 1u);
+        for (size_t index = 0; index < cases.size(); ++index) {
+            const QVariant &got = rows[0][index + 1];
+            const QVariant &expected = cases[index].expected;
+            if (expected.typeId() == qMetaTypeId<db::Currency>())
+                EXPECT_EQ(got.value<db::Currency>(), expected.value<db::Currency>()) << cases[index].column.toStdString();
+            else if (expected.typeId() == QMetaType::QDateTime)
+                EXPECT_EQ(got.toDateTime(), expected.toDateTime()) << cases[index].column.toStdString();
+            else
+                EXPECT_EQ(got.toString(), expected.toString()) << cases[index].column.toStdString();
+        }
+    }
+}
+
+// A SQLite text that is no well-formed UTF-8 arrives as decoding it gives (each bad
+// byte a replacement character), not as its raw bytes.
+TEST(TableCopy, ATextThatIsNoWellFormedUtf8ArrivesDecoded)
+{
+    for (Kind to : {Kind::Sqlite, Kind::Postgres}) {
+        TempDir dir;
+        Database source(Kind::Sqlite, dir, "src");
+        Database destination(to, dir, "dst");
+        source.create("t", {"txt VARCHAR(20)"});
+        destination.create("t", {"txt VARCHAR(20)"});
+        source.exec("insert into t (txt) values (cast(x'41ff42c0af43' as text))");
+
+        CopyRun copy;
+        copy.run(source.connection(), destination.connection(), CopyMember::Import, {"t"});
+
+        EXPECT_TRUE(copy.ui.messages.empty()) << copy.ui.lastMessage().toStdString();
+        const auto rows = destination.rows("select txt from t");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0].toString(), QString::fromUtf8("A\xff" "B\xc0\xaf" "C")) << kindName(to).toStdString();
+    }
+}
+
+// The backup reads its source inside a transaction of its own (one snapshot): every row
+// comes, in order, over several reads of the source, and the source's transaction goes
+// on afterwards.
+TEST_P(TableCopyEngines, ASourceInsideItsOwnTransactionIsReadWholeAndStaysInIt)
+{
+    source->create("t", {"n INTEGER"});
+    source->fill("t", 2500);
+    destination->exec(destination->kind() == Kind::Sqlite
+                          ? "create table t (id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER)"
+                          : "create table t (id SERIAL PRIMARY KEY, n INTEGER)");
+
+    Connection &from = source->connection();
+    from.beginTransaction();
+    CopyRun copy;
+    copy.run(from, destination->connection(), CopyMember::Backup, {"t"});
+
+    EXPECT_TRUE(copy.ui.messages.empty()) << copy.ui.lastMessage().toStdString();
+    EXPECT_EQ(copy.counter, 2500);
+    QList<int> inserted;
+    for (const auto &row : destination->rows("select n from t order by id"))
+        inserted << row.at(0).toInt();
+    EXPECT_EQ(inserted, range(1, 2500));
+    ASSERT_TRUE(from.inTransaction());
+    EXPECT_EQ(source->count("t"), 2500);
+    from.rollback();
+}
+
 TEST(TableCopy, AnEmptySourceTableEmptiesTheDestination)
 {
     TempDir dir;

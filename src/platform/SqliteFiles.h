@@ -1,0 +1,24 @@
+#pragma once
+
+// The SQLCipher files themselves (inside the SQLite engine): opening and keying a
+// handle, and the files this program has open.
+
+#include <QString>
+#include <sqlite3.h>
+
+namespace db::sqlitefiles {
+
+// The key under which a file counts as open: its canonical path.
+QString keyOf(const QString &path);
+void noteOpened(const QString &key);
+void noteClosed(const QString &key);
+
+// Runs sql on db; throws Error with SQLite's text.
+void execOn(sqlite3 *db, const char *sql);
+// Keys an opened handle (nothing for an empty password) with the cipher settings the
+// files are written with.
+void keyHandle(sqlite3 *db, const QString &password);
+// Opens (or creates) the file and checks the key by reading it.
+sqlite3 *openHandle(const QString &path, const QString &password, bool create);
+
+}  // namespace db::sqlitefiles
