@@ -1,3 +1,6 @@
+// The workbook reader: the compound file's workbook stream, BIFF8 records, shared strings and
+// cell values of one file format, kept together because each record kind is read in the light
+// of the ones before it.
 #include "platform/XlsReader.h"
 
 #include "platform/CompoundFile.h"

@@ -1,3 +1,5 @@
+// The BIFF8 workbook writer: one file format, its records written in the order a reader
+// expects them, so it stays in one file.
 #include "platform/XlsWriter.h"
 
 #include "platform/Error.h"
