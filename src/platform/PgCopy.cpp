@@ -5,14 +5,23 @@ namespace db {
 
 using namespace pg;
 
+namespace {
+
+QString copyInStatement(PgConnection &engine, const QString &table, const QStringList &columns)
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names.append(engine.quoteIdentifier(column));
+    return "COPY " + tableNameForSql(engine, table) + " (" + names.join(',') + ") FROM STDIN";
+}
+
+}  // namespace
+
 qint64 pgCopyRows(Connection &connection, const QString &table, const QStringList &columns,
                   const std::vector<std::vector<QVariant>> &rows)
 {
     PgConnection &engine = pgOf(connection);
-    QStringList names;
-    for (const QString &column : columns)
-        names.append(engine.quoteIdentifier(column));
-    const QString sql = "COPY " + tableNameForSql(engine, table) + " (" + names.join(',') + ") FROM STDIN";
+    const QString sql = copyInStatement(engine, table, columns);
     engine.settle();
     Result r(PQexec(engine.conn(), sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN)
@@ -86,10 +95,7 @@ PgCopyIn::PgCopyIn(Connection &connection, const QString &table, const QStringLi
     : d(std::make_unique<Private>())
 {
     PgConnection &engine = pgOf(connection);
-    QStringList names;
-    for (const QString &column : columns)
-        names.append(engine.quoteIdentifier(column));
-    const QString sql = "COPY " + tableNameForSql(engine, table) + " (" + names.join(',') + ") FROM STDIN";
+    const QString sql = copyInStatement(engine, table, columns);
     engine.settle();
     Result r(PQexec(engine.conn(), sql.toUtf8().constData()));
     engine.noteTransaction();
