@@ -16,6 +16,8 @@
 //   two SQLCipher files (no server needed).
 
 #include "BenchUi.h"
+#include "accounts/AccountBackup.h"
+#include "accounts/AccountImport.h"
 #include "core/TableCopy.h"
 #include "core/Schema.h"
 #include "core/SchemaInstall.h"
@@ -274,26 +276,6 @@ void print(const Result &result, const Result *reference = nullptr)
     std::fflush(stdout);
 }
 
-TableCopyOptions importOptions()
-{
-    TableCopyOptions options;
-    options.counterPrefix = QStringLiteral("引入数据记录");
-    options.counterSuffix = QStringLiteral("条");
-    return options;
-}
-
-TableCopyOptions backupOptions()
-{
-    TableCopyOptions options;
-    options.counterPrefix = QStringLiteral("备份记录");
-    options.counterSuffix = QStringLiteral("条");
-    options.rowFailureEndsWithCr = true;
-    options.showTableFailures = false;
-    options.otherKindsUnchanged = true;
-    options.lineBreakBeforeValues = true;
-    return options;
-}
-
 Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination,
                  const TableCopyOptions &options, bool realWindow = false)
 {
@@ -423,11 +405,11 @@ int main(int argc, char **argv)
         bulkFile.close();
         db::Connection importFile;
         newSqliteAccount(importFile, dir.filePath("import.mdb"));
-        const Result importSqlite = tableCopy("table copy, import", account, importFile, importOptions());
+        const Result importSqlite = tableCopy("table copy, import", account, importFile, importCopyOptions());
         importFile.close();
         // every copy goes into a fresh destination, so that none first deletes rows
         newSqliteAccount(importFile, dir.filePath("import2.mdb"));
-        const Result importSqliteReal = tableCopy("table copy, import", account, importFile, importOptions(), true);
+        const Result importSqliteReal = tableCopy("table copy, import", account, importFile, importCopyOptions(), true);
         importFile.close();
         print(sqliteReference);
         print(importSqlite, &sqliteReference);
@@ -439,10 +421,10 @@ int main(int argc, char **argv)
         std::printf("import, SQLCipher file -> PostgreSQL\n");
         db::Connection server;
         newPgAccount(pg, server, pgAccount);
-        const Result importPg = tableCopy("table copy, import", account, server, importOptions());
+        const Result importPg = tableCopy("table copy, import", account, server, importCopyOptions());
         db::Connection server2;
         newPgAccount(pg, server2, pgAccount + "_2");
-        const Result importPgReal = tableCopy("table copy, import", account, server2, importOptions(), true);
+        const Result importPgReal = tableCopy("table copy, import", account, server2, importCopyOptions(), true);
         server2.close();
         dropPgDatabase(pg, pgAccount + "_2");
         const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
@@ -458,10 +440,10 @@ int main(int argc, char **argv)
         std::printf("backup, PostgreSQL -> SQLCipher file\n");
         db::Connection backupFile;
         newSqliteAccount(backupFile, dir.filePath("backup.bck"));
-        const Result backup = tableCopy("table copy, backup", server, backupFile, backupOptions());
+        const Result backup = tableCopy("table copy, backup", server, backupFile, backupCopyOptions());
         backupFile.close();
         newSqliteAccount(backupFile, dir.filePath("backup2.bck"));
-        const Result backupReal = tableCopy("table copy, backup", server, backupFile, backupOptions(), true);
+        const Result backupReal = tableCopy("table copy, backup", server, backupFile, backupCopyOptions(), true);
         backupFile.close();
         print(copyOut);
         print(sqliteReference);

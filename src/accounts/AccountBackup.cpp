@@ -262,14 +262,7 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
         // One snapshot of the account for the copy and the counts it is checked against.
         db::Transaction snapshot(ws.account);
         ws.account.execute(QStringLiteral("set transaction isolation level repeatable read, read only"));
-        TableCopyOptions options;
-        options.counterPrefix = QStringLiteral("备份记录");
-        options.counterSuffix = QStringLiteral("条");
-        options.rowFailureEndsWithCr = true;
-        options.showTableFailures = false;
-        options.otherKindsUnchanged = true;
-        options.lineBreakBeforeValues = true;
-        TableCopy(ws.account, ws.second, options).run(tables::accountTables(), *progress);
+        TableCopy(ws.account, ws.second, backupCopyOptions()).run(tables::accountTables(), *progress);
         accountRows = countRows(ws.account, tables::accountTables());
         snapshot.rollback();
     } catch (const Error &e) {
@@ -332,4 +325,16 @@ bool backupAccount(AccountRecord &row, AccountWorkspace &ws)
     if (row.type == account::AccessType)
         return backupAccessAccount(row, ws, chosen);
     return backupServerAccount(row, ws, chosen);
+}
+
+TableCopyOptions backupCopyOptions()
+{
+    TableCopyOptions options;
+    options.counterPrefix = QStringLiteral("备份记录");
+    options.counterSuffix = QStringLiteral("条");
+    options.rowFailureEndsWithCr = true;
+    options.showTableFailures = false;
+    options.otherKindsUnchanged = true;
+    options.lineBreakBeforeValues = true;
+    return options;
 }

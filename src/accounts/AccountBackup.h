@@ -2,6 +2,7 @@
 
 #include "accounts/AccountWorkspace.h"
 #include "core/Settings.h"
+#include "core/TableCopy.h"
 
 #include <QString>
 
@@ -21,3 +22,6 @@ QString proposedBackupFile(const AccountRecord &row);
 // failures are thrown as Error ("无法复制文件!" naming the file and the system's text);
 // everything else is told to the user here.
 bool backupAccount(AccountRecord &row, AccountWorkspace &ws);
+
+// How the backup copies the account's tables into the backup file.
+TableCopyOptions backupCopyOptions();

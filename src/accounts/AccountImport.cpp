@@ -123,10 +123,7 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     // read or the program's end leave the account as it was.
     try {
         db::Transaction transaction(ws.second);
-        TableCopyOptions options;
-        options.counterPrefix = QStringLiteral("引入数据记录");
-        options.counterSuffix = QStringLiteral("条");
-        TableCopy(ws.account, ws.second, options).run(tables::accountTables(), *progress);
+        TableCopy(ws.account, ws.second, importCopyOptions()).run(tables::accountTables(), *progress);
         transaction.commit();
     } catch (const Error &e) {
         progress.reset();
@@ -135,4 +132,9 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     }
 
     showMessage(QStringLiteral("引入完成!"));
+}
+
+TableCopyOptions importCopyOptions()
+{
+    return {.counterPrefix = QStringLiteral("引入数据记录"), .counterSuffix = QStringLiteral("条")};
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountWorkspace.h"
 #include "core/Settings.h"
+#include "core/TableCopy.h"
 
 // The import command of the account manager ("引入"): after the operator's password is
 // confirmed, every table of the account table list in the selected account is emptied
@@ -12,3 +13,6 @@
 // account: a lost connection or a source that cannot be read ends it with one message,
 // and the account stays as it was (also when the program is killed half way).
 void importAccount(const AccountRecord &row, AccountWorkspace &ws);
+
+// How the import copies another account's tables into this one.
+TableCopyOptions importCopyOptions();

@@ -263,7 +263,7 @@ PageOutcome ServerAccountCreation::fillInitialData(const GaugeFactory &openProgr
     std::unique_ptr<WaitWindow> progress = openProgress();
     m_template.close();
     m_template.open(connstr::accessPersisted(input.templateFile, Program::instance().accessPassword()));
-    TableCopy(m_template, m_server, {.counterPrefix = QStringLiteral("正在建立系统初始数据，请稍候..."), .tableOf = &TableCopy::tableOfWorksheet, .missingSourceSkipped = true}).run(m_tables, *progress);
+    TableCopy(m_template, m_server, templateCopyOptions()).run(m_tables, *progress);
     return {true};
 }
 
@@ -286,4 +286,11 @@ QString ServerAccountCreation::backupFileFor(const QString &backupFile, const QS
 {
     // A file without a folder stays without one: the server's own folder.
     return folderWithSeparator(backupFile) + device + QStringLiteral(".bak");
+}
+
+TableCopyOptions ServerAccountCreation::templateCopyOptions()
+{
+    return {.counterPrefix = QStringLiteral("正在建立系统初始数据，请稍候..."),
+            .tableOf = &TableCopy::tableOfWorksheet,
+            .missingSourceSkipped = true};
 }

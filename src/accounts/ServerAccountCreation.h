@@ -5,6 +5,7 @@
 // owner login, create the schema from the SQL script workbook as the owner, and fill
 // the new tables from the Access template.
 
+#include "core/TableCopy.h"
 #include "platform/Db.h"
 #include "platform/UiServices.h"
 
@@ -66,6 +67,10 @@ public:
     ~ServerAccountCreation();
 
     ServerAccountInput input;
+
+    // How the template account's tables are copied into the new database: the entries
+    // are worksheet names, and a table missing from the template is reported and skipped.
+    static TableCopyOptions templateCopyOptions();
 
     // Page 1: connects as administrator to the server's maintenance database.
     bool connectAsAdministrator();

@@ -2,6 +2,9 @@
 
 // Two databases of either engine and one copy run between them, for the table copy tests.
 
+#include "accounts/AccountBackup.h"
+#include "accounts/AccountImport.h"
+#include "accounts/ServerAccountCreation.h"
 #include "core/TableCopy.h"
 
 #include "support/ScriptedUi.h"
@@ -119,27 +122,12 @@ enum class CopyMember { Backup, Import, Wizard };
 
 inline TableCopyOptions optionsOf(CopyMember member)
 {
-    TableCopyOptions options;
     switch (member) {
-    case CopyMember::Backup:
-        options.counterPrefix = QStringLiteral("备份记录");
-        options.counterSuffix = QStringLiteral("条");
-        options.rowFailureEndsWithCr = true;
-        options.showTableFailures = false;
-        options.otherKindsUnchanged = true;
-        options.lineBreakBeforeValues = true;
-        break;
-    case CopyMember::Import:
-        options.counterPrefix = QStringLiteral("引入数据记录");
-        options.counterSuffix = QStringLiteral("条");
-        break;
-    case CopyMember::Wizard:
-        options.counterPrefix = QStringLiteral("正在建立系统初始数据，请稍候...");
-        options.tableOf = &TableCopy::tableOfWorksheet;
-        options.missingSourceSkipped = true;
-        break;
+    case CopyMember::Backup: return backupCopyOptions();
+    case CopyMember::Import: return importCopyOptions();
+    case CopyMember::Wizard: return ServerAccountCreation::templateCopyOptions();
     }
-    return options;
+    return {};
 }
 
 inline QList<int> range(int first, int last, QList<int> without = {})
