@@ -19,6 +19,8 @@ public:
     using Writer::Writer;
 
 protected:
+    bool streams() const override { return false; }  // the header holds the record count
+
     struct DbfField {
         QByteArray name;
         char type = 'C';

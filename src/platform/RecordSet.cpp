@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace db {
 
@@ -321,6 +322,7 @@ void DataSet::read(RowFilter filter, Where where)
 {
     m_cursor.reset();  // before the new query: the connection is free for it
     m_pagedMore = false;
+    m_resumeAt = -1;
     // Not inside the caller's transaction: on PostgreSQL a refused condition would abort it.
     if (!where.where.isEmpty() && m_connection && !m_connection->inTransaction() && isSelect(m_commandText)) {
         Params params = m_params;
@@ -359,10 +361,10 @@ void DataSet::readFrom(std::unique_ptr<Cursor> cursor, const QString &sql, const
         m_readRowCount = 0;
         m_rowsOrdered = !m_orderBy.isEmpty();
         std::vector<std::vector<QVariant>> rows = readRows(firstChunk);
+        m_readText = withoutTrailingSemicolons(sql);
         if (m_cursor && m_connection->engine() == Engine::Sqlite && isSelect(sql)) {
             m_cursor.reset();  // the file is free again; the rest is read by pages
             m_pagedMore = true;
-            m_pagedText = withoutTrailingSemicolons(sql);
             m_pagedOffset = m_readRowCount;
         }
         replaceContent(std::move(fields), std::move(rows), true);
@@ -389,10 +391,15 @@ std::vector<std::vector<QVariant>> DataSet::readRows(int count)
         for (auto &row : readPage(limit))
             rows.push_back(std::move(row));
     }
-    if (!m_cursor)
+    if (!m_cursor && m_resumeAt < 0)
         return rows;
     const int columns = int(m_readFields.size());
     try {
+        if (!m_cursor) {
+            m_cursor = queryInBatches(*m_connection, restText(std::exchange(m_resumeAt, -1), -1), m_readParams);
+            if (int(m_cursor->fields().size()) != columns)
+                throw Error(QStringLiteral("查询的列在读取期间发生了变化。"));
+        }
         while (int(rows.size()) < count) {
             if (!m_cursor->next()) {
                 m_cursor.reset();  // the last row: the connection is free again
@@ -418,11 +425,7 @@ std::vector<std::vector<QVariant>> DataSet::readPage(int limit)
     std::vector<std::vector<QVariant>> rows;
     const int columns = int(m_readFields.size());
     try {
-        // the numbers are ours; the query's own parameters keep their names
-        std::unique_ptr<Cursor> page = m_connection->query(
-            QStringLiteral("select * from (") + m_pagedText + QStringLiteral(") console_page limit ")
-                + QString::number(limit) + QStringLiteral(" offset ") + QString::number(m_pagedOffset),
-            m_readParams);
+        std::unique_ptr<Cursor> page = m_connection->query(restText(m_pagedOffset, limit), m_readParams);
         if (int(page->fields().size()) != columns)
             throw Error(QStringLiteral("查询的列在读取期间发生了变化。"));
         qint64 read = 0;
@@ -445,6 +448,73 @@ std::vector<std::vector<QVariant>> DataSet::readPage(int limit)
     return rows;
 }
 
+QString DataSet::restText(qint64 offset, int limit) const
+{
+    // the numbers are ours; the query's own parameters keep their names
+    QString text = QStringLiteral("select * from (") + m_readText + QStringLiteral(") console_page");
+    if (limit >= 0)
+        text += QStringLiteral(" limit ") + QString::number(limit);
+    else if (m_connection->engine() == Engine::Sqlite)
+        text += QStringLiteral(" limit -1");  // SQLite takes no OFFSET without a LIMIT
+    return text + QStringLiteral(" offset ") + QString::number(offset);
+}
+
+std::unique_ptr<RowStream> DataSet::streamRest()
+{
+    if (m_pagedMore) {
+        // One statement to the end, holding the file's read lock while the reader reads,
+        // as reading everything into the data set does.
+        std::unique_ptr<Cursor> cursor = m_connection->query(restText(m_pagedOffset, -1), m_readParams);
+        if (cursor->fields().size() != m_readFields.size())
+            throw Error(QStringLiteral("查询的列在读取期间发生了变化。"));
+        return std::make_unique<RowStream>(std::move(cursor), m_readFields, m_activeFilter);
+    }
+    if (m_resumeAt >= 0 && !m_cursor) {  // an earlier stream took the cursor
+        std::unique_ptr<Cursor> cursor = queryInBatches(*m_connection, restText(m_resumeAt, -1), m_readParams);
+        if (cursor->fields().size() != m_readFields.size())
+            throw Error(QStringLiteral("查询的列在读取期间发生了变化。"));
+        return std::make_unique<RowStream>(std::move(cursor), m_readFields, m_activeFilter);
+    }
+    if (!m_cursor || !isSelect(m_readText))
+        return nullptr;
+    // The query's own cursor goes to the reader (its rows are those the data set would
+    // read next); should the data set read on later, it runs the query again from there.
+    m_resumeAt = m_readRowCount;
+    return std::make_unique<RowStream>(std::move(m_cursor), m_readFields, m_activeFilter);
+}
+
+RowStream::RowStream(std::unique_ptr<Cursor> cursor, std::vector<Field> fields, DataSet::RowFilter filter)
+    : m_cursor(std::move(cursor)), m_fields(std::move(fields)), m_filter(std::move(filter))
+{
+}
+
+std::vector<std::vector<QVariant>> RowStream::read(int count)
+{
+    std::vector<std::vector<QVariant>> rows;
+    if (!m_cursor)
+        return rows;
+    const int columns = int(m_fields.size());
+    rows.reserve(size_t(std::max(count, 0)));
+    try {
+        while (int(rows.size()) < count) {
+            if (!m_cursor->next()) {
+                m_cursor.reset();
+                break;
+            }
+            std::vector<QVariant> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(m_cursor->value(c));
+            if (!m_filter || m_filter(m_fields, row))
+                rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        m_cursor.reset();  // nothing more is read
+        throw;
+    }
+    return rows;
+}
+
 void DataSet::open()
 {
     read(m_filter, m_where);
@@ -454,6 +524,7 @@ void DataSet::close()
 {
     m_cursor.reset();
     m_pagedMore = false;
+    m_resumeAt = -1;
     m_activeFilter = {};
     m_activeWhere = {};
     if (isOpen() || fetchedCount() > 0)

@@ -10,6 +10,8 @@
 
 namespace db {
 
+class RowStream;
+
 // Rows held in memory with a current row, as the grids and the commands use them.
 // DataSet fills it from a query, a chunk of rows at a time; MemTable is a table that
 // lives only in memory.
@@ -143,7 +145,15 @@ public:
     // the command text changes or an empty list is given.
     bool orderOnEngine(const std::vector<std::pair<QString, bool>> &keys);
 
-    bool canFetchMore() const override { return bool(m_cursor) || m_pagedMore; }
+    bool canFetchMore() const override { return bool(m_cursor) || m_pagedMore || m_resumeAt >= 0; }
+
+    // The rows past those read, for one reader that passes over them once, in order, and
+    // keeps none (an export of every row): they come as fetchMore() would give them, a
+    // chunk at a time, while the data set holds what it held and can read on as before.
+    // Null when there is nothing more to read, or the query is no SELECT (read the rest
+    // with fetchMore() then). A query's error or the row filter's exception is thrown by
+    // this or by the stream's reads.
+    std::unique_ptr<RowStream> streamRest();
 
     // Rows read at a time after the first screen, at first: later reads of a long walk
     // take more at a time (see readRows and pgQueryInBatches).
@@ -179,10 +189,29 @@ private:
     // and later rows are read by statements of their own that run to their end, each
     // taking up where the last one stopped.
     std::vector<std::vector<QVariant>> readPage(int limit);
+    // The query read from row offset on (rows before it skipped), as a statement that
+    // runs to its end; limit -1 for all.
+    QString restText(qint64 offset, int limit) const;
     bool m_pagedMore = false;   // rows are still to be read page by page
     qint64 m_pagedOffset = 0;   // rows of the query read so far (kept or filtered out)
     qint64 m_readRowCount = 0;  // rows the query's cursor gave
-    QString m_pagedText;        // the query the pages read from
+    QString m_readText;         // the query read, for the pages and a resumed read
+    // A stream took the query's cursor (see streamRest): the next read runs the query
+    // again from this row of it; -1 when not.
+    qint64 m_resumeAt = -1;
+};
+
+// Rows of a query read once, a chunk at a time, and not kept (see DataSet::streamRest).
+class RowStream {
+public:
+    RowStream(std::unique_ptr<Cursor> cursor, std::vector<Field> fields, DataSet::RowFilter filter);
+    // Up to count more rows that the row filter keeps; fewer only at the end.
+    std::vector<std::vector<QVariant>> read(int count);
+
+private:
+    std::unique_ptr<Cursor> m_cursor;
+    std::vector<Field> m_fields;
+    DataSet::RowFilter m_filter;
 };
 
 // A table kept only in memory, with fields defined by the program. Text fields whose

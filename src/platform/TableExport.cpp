@@ -283,6 +283,8 @@ public:
     using Writer::Writer;
 
 protected:
+    bool streams() const override { return false; }  // the workbook is made whole in memory anyway
+
     void begin() override
     {
         if (source.rowCount() + 1 > XlsWriter::MaxRows)
@@ -333,28 +335,37 @@ private:
     XlsWriter m_xls;
 };
 
-// The records of a source alone, for the targets that hold data only.
+// The records of a source alone, for the targets that hold data only. Rows are
+// asked for in order, so a streaming source is passed over once.
 class RecordRows : public Source {
 public:
     explicit RecordRows(Source &source) : m_source(source) {}
-    bool prepare(const Progress &progress) override
-    {
-        if (!m_source.prepare(progress))
-            return false;
-        const int total = m_source.rowCount();
-        for (int row = 0; row < total; ++row)
-            if (m_source.rowKind(row) == RowKind::Record)
-                m_rows.push_back(row);
-        return true;
-    }
+    bool prepare(const Progress &progress) override { return m_source.prepare(progress); }
+    bool prepareToStream(const Progress &progress) override { return m_source.prepareToStream(progress); }
     const std::vector<Column> &columns() const override { return m_source.columns(); }
-    int rowCount() override { return int(m_rows.size()); }
+    bool hasRow(int row) override
+    {
+        while (int(m_rows.size()) <= row && m_source.hasRow(m_next)) {
+            if (m_source.rowKind(m_next) == RowKind::Record)
+                m_rows.push_back(m_next);
+            ++m_next;
+        }
+        return row < int(m_rows.size());
+    }
+    int rowCount() override
+    {
+        while (hasRow(int(m_rows.size()))) {
+        }
+        return int(m_rows.size());
+    }
+    int knownRowCount() override { return m_source.knownRowCount() < 0 ? -1 : rowCount(); }
     QVariant value(int row, int column) override { return m_source.value(m_rows[size_t(row)], column); }
     QString text(int row, int column) override { return m_source.text(m_rows[size_t(row)], column); }
 
 private:
     Source &m_source;
-    std::vector<int> m_rows;
+    std::vector<int> m_rows;  // source row per record
+    int m_next = 0;           // the next source row to look at
 };
 
 bool writeTo(Format format, Source &source, QIODevice &out, const Options &options, const Progress &progress)

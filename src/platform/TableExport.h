@@ -49,6 +49,14 @@ public:
     virtual ~Source() = default;
     // Reads what is still to be read before the rows are counted; false when cancelled.
     virtual bool prepare(const Progress &progress) { (void)progress; return true; }
+    // For a writer that passes over the rows once, in order, asking hasRow() before each:
+    // instead of reading everything first, a source may read its rows as they are reached
+    // and keep only a few (the values of rows passed are then gone). By default prepare().
+    virtual bool prepareToStream(const Progress &progress) { return prepare(progress); }
+    // Whether the row exists; a streaming source reads on to it.
+    virtual bool hasRow(int row) { return row < rowCount(); }
+    // The number of rows, or -1 while a streaming source has not reached its end.
+    virtual int knownRowCount() { return rowCount(); }
     virtual const std::vector<Column> &columns() const = 0;
     virtual int rowCount() = 0;
     virtual QVariant value(int row, int column) = 0;

@@ -28,12 +28,12 @@ public:
 
     bool run()
     {
-        if (!source.prepare(progress))
+        if (!(streams() ? source.prepareToStream(progress) : source.prepare(progress)))
             return false;
-        const int total = source.rowCount();
         begin();
-        for (int row = 0; row < total; ++row) {
-            if (row % kProgressStep == 0 && progress && !progress(row, total))
+        int row = 0;
+        for (; source.hasRow(row); ++row) {
+            if (row % kProgressStep == 0 && progress && !progress(row, source.knownRowCount()))
                 return false;
             switch (source.rowKind(row)) {
             case Source::RowKind::Record: record(row); break;
@@ -42,12 +42,16 @@ public:
             }
         }
         end();
-        if (progress && !progress(total, total))
+        flush();
+        if (progress && !progress(row, row))
             return false;
         return true;
     }
 
 protected:
+    // Whether the writer takes the rows as the source reads them (see prepareToStream);
+    // a format whose start needs the number of rows does not.
+    virtual bool streams() const { return true; }
     virtual void begin() {}
     virtual void record(int row) = 0;
     virtual void group(int row) { (void)row; }
@@ -76,10 +80,20 @@ protected:
         }
         return bytes;
     }
+    // Bytes go out in blocks: a write per line costs more than the line.
     void put(const QByteArray &bytes)
     {
-        if (out.write(bytes) != bytes.size())
+        m_pending += bytes;
+        if (m_pending.size() >= kBlock)
+            flush();
+    }
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        if (out.write(m_pending) != m_pending.size())
             throw Error(out.errorString());
+        m_pending.clear();
     }
 
     Source &source;
@@ -87,6 +101,10 @@ protected:
     const Options &options;
     const Progress &progress;
     const std::vector<Column> &columns;
+
+private:
+    static constexpr qsizetype kBlock = 1 << 16;
+    QByteArray m_pending;
 };
 
 bool writeDbf(Source &records, QIODevice &out, const Options &options, const Progress &progress);

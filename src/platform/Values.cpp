@@ -290,9 +290,19 @@ QString timeSecondsText(const QTime &value)
 
 QString shortDateTimeText(const QDateTime &value)
 {
-    if (value.time().msecsSinceStartOfDay() == 0)
-        return value.date().toString("yyyy-MM-dd");
-    return value.toString("yyyy-MM-dd hh:mm:ss");
+    const QDate date = value.date();
+    const QTime time = value.time();
+    if (time.msecsSinceStartOfDay() == 0)
+        return dateText(date);
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+        return value.toString("yyyy-MM-dd hh:mm:ss");
+    // by hand: grids and exports format one for every row shown or written
+    QString text(19, Qt::Uninitialized);
+    QChar *out = text.data();
+    putDate(out, date);
+    *out++ = u' ';
+    putTime(out, QTime(time.hour(), time.minute(), time.second()));
+    return text;
 }
 
 std::optional<QDateTime> parseDateTimeLoosely(const QString &text)

@@ -49,8 +49,48 @@ bool GridSource::prepare(const tableexport::Progress &progress)
     return RowReading::readAll(*records, progress);
 }
 
+bool GridSource::prepareToStream(const tableexport::Progress &progress)
+{
+    auto *query = qobject_cast<db::DataSet *>(m_grid->dataSource());
+    if (!query || m_rows || !query->canFetchMore())
+        return prepare(progress);
+    m_held = query->fetchedCount();
+    m_stream = query->streamRest();
+    if (!m_stream)
+        return prepare(progress);
+    m_streaming = true;
+    m_chunkFirst = m_held;
+    return true;
+}
+
+bool GridSource::hasRow(int row)
+{
+    if (!m_streaming)
+        return row < rowCount();
+    if (row < m_held)
+        return true;
+    while (row >= m_chunkFirst + int(m_chunk.size())) {
+        if (!m_stream)
+            return false;
+        m_chunkFirst += int(m_chunk.size());
+        m_chunk = m_stream->read(RowReading::kChunk);
+        if (m_chunk.empty())
+            m_stream.reset();
+    }
+    return row >= m_chunkFirst;  // rows passed are gone
+}
+
+int GridSource::knownRowCount()
+{
+    if (!m_streaming)
+        return rowCount();
+    return m_stream ? -1 : m_chunkFirst + int(m_chunk.size());
+}
+
 int GridSource::rowCount()
 {
+    if (m_streaming)
+        return knownRowCount();
     db::RecordSet *records = m_grid->dataSource();
     if (m_rows)
         return records ? int(m_rows->size()) : 0;
@@ -91,7 +131,13 @@ QVariant GridSource::value(int row, int column)
             return {};
         row = entry.record;
     }
-    QVariant value = field >= 0 ? m_grid->dataSource()->value(row, field) : QVariant();
+    QVariant value;
+    if (field >= 0 && m_streaming && row >= m_held) {
+        if (row >= m_chunkFirst && row - m_chunkFirst < int(m_chunk.size()))
+            value = m_chunk[size_t(row - m_chunkFirst)][size_t(field)];
+    } else if (field >= 0) {
+        value = m_grid->dataSource()->value(row, field);
+    }
     if (m_masked[size_t(column)] && !value.isNull())
         return QString(value.toString().size(), QLatin1Char('*'));
     return value;

@@ -4,6 +4,7 @@
 #include "platform/TableExport.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     explicit GridSource(const DataGrid *grid);
     // Reads the rows a lazy grid has not read yet.
     bool prepare(const tableexport::Progress &progress) override;
+    // A lazy grid over a query leaves the rows it has not read to the query: they are
+    // read as the writer reaches them, a chunk at a time, and not kept by the grid.
+    bool prepareToStream(const tableexport::Progress &progress) override;
+    bool hasRow(int row) override;
+    int knownRowCount() override;
     const std::vector<tableexport::Column> &columns() const override { return m_columns; }
     int rowCount() override;
     QVariant value(int row, int column) override;
@@ -38,6 +44,13 @@ private:
     std::vector<bool> m_masked;
     // The rows shown when the grid filters or groups them.
     std::optional<std::vector<GroupModel::Entry>> m_rows;
+    // While streaming: the rows the data set held (read from it), then the chunk of the
+    // query's further rows that the writer is at.
+    std::unique_ptr<db::RowStream> m_stream;  // null once the query's end is reached
+    bool m_streaming = false;
+    int m_held = 0;
+    int m_chunkFirst = 0;
+    std::vector<std::vector<QVariant>> m_chunk;
 };
 
 // A progress window with a cancel button for long exports and prints; shown only when
