@@ -5,7 +5,7 @@
 //   a caption click sorting by 操作内容           vs  the engine's ORDER BY (first 100 rows)
 //   a filter of two conditions, first screen      vs  the engine's WHERE, first 100 rows
 //                                 and all rows    vs  the engine's WHERE, all rows
-//   export of all rows to text                    vs  the engine's cursor writing the same text
+//   export of all rows to text (UTF-8, GBK)       vs  the engine's cursor writing the same text
 //                                                     (SQLCipher) / psql's \copy, that is
 //                                                     COPY TO STDOUT (PostgreSQL)
 //   peak memory for the first screen: a fresh process of this program opens the grid and
@@ -253,6 +253,12 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
     tableexport::write(tableexport::Format::Text, source, folder + QStringLiteral("/grid.txt"), options);
     const double exported = seconds(t);
     const double exportPeak = peakMb();
+    // the fixed export's own encoding
+    list.requery();
+    t.restart();
+    GridOutput::GridSource gbkSource(grid);
+    tableexport::write(tableexport::Format::Text, gbkSource, folder + QStringLiteral("/grid-gbk.txt"));
+    const double exportedGbk = seconds(t);
     const QString dump = folder + (postgres ? QStringLiteral("/engine-pg.txt") : QStringLiteral("/engine.txt"));
     t.restart();
     if (postgres) {
@@ -275,8 +281,9 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
         }
     }
     const double engineDump = seconds(t);
-    std::printf("%s: export of %d rows to text %.3f s (peak %.0f MB); engine's own dump %.3f s\n", engine,
-                list.fetchedCount(), exported, exportPeak, engineDump);
+    std::printf("%s: export of %d rows to text %.3f s in UTF-8, %.3f s in GBK (peak %.0f MB, %d rows held by "
+                "the grid); engine's own dump %.3f s\n",
+                engine, source.knownRowCount(), exported, exportedGbk, exportPeak, list.fetchedCount(), engineDump);
     grid->setDataSource(nullptr);
 }
 

@@ -30,7 +30,7 @@ protected:
         QStringList captions;
         for (const Column &c : columns)
             captions.append(c.caption);
-        put(encode(captions.join(QLatin1Char('\t')) + QStringLiteral("\r\n")));
+        putText(captions.join(QLatin1Char('\t')) + QStringLiteral("\r\n"));
     }
     void record(int row) override
     {
@@ -40,7 +40,7 @@ protected:
                 line += QLatin1Char('\t');
             line += text(row, c);
         }
-        put(encode(line + QStringLiteral("\r\n")));
+        putText(line + QStringLiteral("\r\n"));
     }
     // Text is one line per record with nothing added: a grouped grid's caption and footer
     // rows are left out, as in CSV.
@@ -64,14 +64,14 @@ protected:
         QStringList captions;
         for (const Column &c : columns)
             captions.append(field(c.caption));
-        put(encode(captions.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
+        putText(captions.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
     }
     void record(int row) override
     {
         QStringList values;
         for (int c = 0; c < int(columns.size()); ++c)
             values.append(field(text(row, c)));
-        put(encode(values.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
+        putText(values.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
     }
 };
 
@@ -271,7 +271,7 @@ protected:
             else
                 values.append(literal(value.toString()));
         }
-        put(encode(m_prefix + values.join(QStringLiteral(", ")) + QStringLiteral(");\r\n")));
+        putText(m_prefix + values.join(QStringLiteral(", ")) + QStringLiteral(");\r\n"));
     }
 
 private:

@@ -70,25 +70,44 @@ protected:
             return text.toUtf8();
         if (std::optional<QByteArray> bytes = gbk::tryEncode(text))
             return *bytes;
-        // Characters without a GBK form become "?".
+        // Characters without a GBK form become "?": found line by line, then character
+        // by character in the lines that hold one.
         QByteArray bytes;
-        for (int i = 0; i < text.size(); ++i) {
-            const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            std::optional<QByteArray> one = gbk::tryEncode(text.mid(i, n));
-            bytes += one ? *one : QByteArray("?");
-            i += n - 1;
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            end = end < 0 ? text.size() : end + 1;
+            const QString line = text.mid(start, end - start);
+            start = end;
+            if (std::optional<QByteArray> whole = gbk::tryEncode(line)) {
+                bytes += *whole;
+                continue;
+            }
+            for (int i = 0; i < line.size(); ++i) {
+                const int n = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+                std::optional<QByteArray> one = gbk::tryEncode(line.mid(i, n));
+                bytes += one ? *one : QByteArray("?");
+                i += n - 1;
+            }
         }
         return bytes;
     }
-    // Bytes go out in blocks: a write per line costs more than the line.
+    // Text in the target's encoding. It is converted in blocks: a conversion per line
+    // costs more than the line.
+    void putText(const QString &text)
+    {
+        m_text += text;
+        if (m_text.size() >= kTextBlock)
+            flushText();
+    }
+    // Bytes go out in blocks too: a write per line costs more than the line.
     void put(const QByteArray &bytes)
     {
-        m_pending += bytes;
-        if (m_pending.size() >= kBlock)
-            flush();
+        flushText();
+        append(bytes);
     }
     void flush()
     {
+        flushText();
         if (m_pending.isEmpty())
             return;
         if (out.write(m_pending) != m_pending.size())
@@ -103,8 +122,25 @@ protected:
     const std::vector<Column> &columns;
 
 private:
+    void flushText()
+    {
+        if (m_text.isEmpty())
+            return;
+        const QByteArray bytes = encode(m_text);
+        m_text.clear();
+        append(bytes);
+    }
+    void append(const QByteArray &bytes)
+    {
+        m_pending += bytes;
+        if (m_pending.size() >= kBlock)
+            flush();
+    }
+
     static constexpr qsizetype kBlock = 1 << 16;
-    QByteArray m_pending;
+    static constexpr qsizetype kTextBlock = 1 << 15;
+    QString m_text;        // not yet converted
+    QByteArray m_pending;  // not yet written
 };
 
 bool writeDbf(Source &records, QIODevice &out, const Options &options, const Progress &progress);
