@@ -4,6 +4,7 @@
 #include "platform/PgEngine.h"
 
 #include <QMetaType>
+#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -274,8 +275,10 @@ DataSet::~DataSet() = default;
 
 void DataSet::setCommandText(const QString &sql)
 {
-    if (sql != m_commandText)
+    if (sql != m_commandText) {
         m_orderBy.clear();
+        m_orderedByCommand = false;
+    }
     m_commandText = sql;
 }
 
@@ -542,7 +545,7 @@ QString DataSet::queryText(const Where &where) const
     if (!where.where.isEmpty())
         text = QStringLiteral("select * from (") + withoutTrailingSemicolons(text)
             + QStringLiteral(") console_filtered where ") + where.where;
-    if (m_orderBy.isEmpty())
+    if (m_orderBy.isEmpty() || m_orderedByCommand)
         return text;
     return QStringLiteral("select * from (") + withoutTrailingSemicolons(text) + QStringLiteral(") console_ordered")
         + m_orderBy;
@@ -565,12 +568,45 @@ bool engineOrdersLikeMemory(FieldKind kind)
 
 }  // namespace
 
+namespace {
+
+// Whether sql ends in an ORDER BY of exactly these result columns, by plain or quoted
+// names, each ascending or descending (nothing else: no collation, NULLS, LIMIT, number
+// or expression), outside any parenthesis, literal or comment.
+bool ordersBy(const QString &sql, const std::vector<std::pair<QString, bool>> &keys)
+{
+    static const QString term = QStringLiteral(R"(("[^"]+"|[A-Za-z_][A-Za-z0-9_]*)(?:\s+(asc|desc))?)");
+    static const QRegularExpression trailing(QStringLiteral(R"(\border\s+by\s+((?:%1\s*,\s*)*%1)\s*$)").arg(term),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression oneTerm(term, QRegularExpression::CaseInsensitiveOption);
+    const QString text = withoutTrailingSemicolons(sql);
+    if (text.contains(QLatin1String("--")) || text.contains(QLatin1String("/*")))
+        return false;
+    const QRegularExpressionMatch match = trailing.match(text);
+    if (!match.hasMatch() || text.left(match.capturedStart()).count(QLatin1Char('\'')) % 2 != 0)
+        return false;
+    size_t k = 0;
+    for (auto it = oneTerm.globalMatch(match.captured(1)); it.hasNext(); ++k) {
+        const QRegularExpressionMatch m = it.next();
+        QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        const bool descending = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        if (k >= keys.size() || name.compare(keys[k].first, Qt::CaseInsensitive) != 0 || descending != keys[k].second)
+            return false;
+    }
+    return k == keys.size();
+}
+
+}  // namespace
+
 bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
 {
     if (!isOpen() || !m_connection || !m_connection->isOpen() || isModified() || !isSelect(m_commandText))
         return false;
     if (keys.empty()) {
         m_orderBy.clear();  // the rows keep their present order
+        m_orderedByCommand = false;
         return true;
     }
     const bool postgres = m_connection->engine() == Engine::Postgres;
@@ -596,13 +632,26 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
     }
     if (orderBy == m_orderBy && m_rowsOrdered)
         return true;  // read in this order already
+    // The query's own order: SQLite would sort its rows again under a second ORDER BY
+    // instead of reading them as they come (through an index), so none is added.
+    const bool commandOrder = !postgres && ordersBy(m_commandText, keys)
+        && std::all_of(keys.begin(), keys.end(), [&](const auto &key) { return !isTextKind(field(key.first).kind); });
+    if (commandOrder && (m_orderBy.isEmpty() || m_orderedByCommand)) {
+        m_orderBy = orderBy;  // the rows held are in that order already
+        m_orderedByCommand = true;
+        m_rowsOrdered = true;
+        return true;
+    }
     const QString previous = m_orderBy;
+    const bool previousByCommand = m_orderedByCommand;
     m_orderBy = orderBy;
+    m_orderedByCommand = commandOrder;
     try {
         read(m_activeFilter, m_activeWhere);
     } catch (const Error &) {
         // not an order the engine takes (an unusual query): the rows as they were
         m_orderBy = previous;
+        m_orderedByCommand = previousByCommand;
         read(m_activeFilter, m_activeWhere);
         return false;
     }

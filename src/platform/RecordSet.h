@@ -174,6 +174,7 @@ private:
     Connection *m_connection = nullptr;
     QString m_commandText;
     QString m_orderBy;  // " order by ..." applied on the engine; empty when none
+    bool m_orderedByCommand = false;  // m_orderBy is the command text's own order
     Params m_params;
     RowFilter m_filter;        // for the next read
     RowFilter m_activeFilter;  // of the rows read since the last open/requery

@@ -132,6 +132,29 @@ TEST_P(LazyGrid, ACaptionClickOrdersOnTheEngineAndTheFooterCountsAllRows)
     EXPECT_EQ(grid->footerText(0), QString::number(Rows));
 }
 
+TEST_P(LazyGrid, CaptionClicksToAndFromTheQuerysOwnOrder)
+{
+    // the list's own order is 操作日期 descending; ids follow the dates
+    struct Click {
+        int column;
+        Qt::SortOrder order;
+        int firstId;
+        int step;  // from one row's id to the next
+    };
+    const Click clicks[] = {{2, Qt::DescendingOrder, Rows, -1}, {2, Qt::AscendingOrder, 1, 1},
+                            {2, Qt::DescendingOrder, Rows, -1}, {0, Qt::AscendingOrder, 1, 1},
+                            {0, Qt::DescendingOrder, Rows, -1}, {2, Qt::DescendingOrder, Rows, -1}};
+    for (const Click &click : clicks) {
+        grid->sortByColumn(click.column, click.order);
+        EXPECT_LT(log->fetchedCount(), 1000);
+        for (int row : {0, 1, 2, 5000}) {
+            ASSERT_TRUE(log->hasRow(row));
+            EXPECT_EQ(log->value(row, 0).toInt(), click.firstId + row * click.step)
+                << click.column << " " << click.order << " row " << row;
+        }
+    }
+}
+
 TEST_P(LazyGrid, AFilterStreamsTheRowsThroughTheConditions)
 {
     const std::vector<FilterCondition> conditions = {{"AND", "user_name", "=", "U3"}, {"and", "id", ">", "50000"}};
