@@ -8,6 +8,7 @@
 //   export of all rows to text (UTF-8, GBK)       vs  the engine's cursor writing the same text
 //                                                     (SQLCipher) / psql's \copy, that is
 //                                                     COPY TO STDOUT (PostgreSQL)
+//   memory of the export: resident at its start and the peak during it
 //   peak memory for the first screen: a fresh process of this program opens the grid and
 //   shows its first screen only; it reports its peak (VmHWM) before opening the data set
 //   and after the first screen.
@@ -39,16 +40,21 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Peak resident memory in MB since the last reset.
-double peakMb()
+// A memory figure of /proc/self/status in MB: VmHWM (the peak since the last reset), VmRSS.
+double statusMb(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+double peakMb()
+{
+    return statusMb("VmHWM:");
 }
 
 void resetPeak()
@@ -246,6 +252,8 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
 
     // export of all rows to text
     list.requery();
+    resetPeak();
+    const double exportStartMb = statusMb("VmRSS:");
     t.restart();
     GridOutput::GridSource source(grid);
     tableexport::Options options;
@@ -281,9 +289,10 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
         }
     }
     const double engineDump = seconds(t);
-    std::printf("%s: export of %d rows to text %.3f s in UTF-8, %.3f s in GBK (peak %.0f MB, %d rows held by "
-                "the grid); engine's own dump %.3f s\n",
-                engine, source.knownRowCount(), exported, exportedGbk, exportPeak, list.fetchedCount(), engineDump);
+    std::printf("%s: export of %d rows to text %.3f s in UTF-8, %.3f s in GBK (%.0f MB at its start, peak %.0f MB, "
+                "%d rows held by the grid); engine's own dump %.3f s\n",
+                engine, source.knownRowCount(), exported, exportedGbk, exportStartMb, exportPeak,
+                list.fetchedCount(), engineDump);
     grid->setDataSource(nullptr);
 }
 

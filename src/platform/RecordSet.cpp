@@ -491,31 +491,31 @@ RowStream::RowStream(std::unique_ptr<Cursor> cursor, std::vector<Field> fields, 
 {
 }
 
-std::vector<std::vector<QVariant>> RowStream::read(int count)
+void RowStream::read(std::vector<std::vector<QVariant>> &rows, int count)
 {
-    std::vector<std::vector<QVariant>> rows;
-    if (!m_cursor)
-        return rows;
-    const int columns = int(m_fields.size());
-    rows.reserve(size_t(std::max(count, 0)));
+    size_t kept = 0;
+    const size_t columns = m_fields.size();
     try {
-        while (int(rows.size()) < count) {
+        while (m_cursor && int(kept) < count) {
             if (!m_cursor->next()) {
                 m_cursor.reset();
                 break;
             }
-            std::vector<QVariant> row;
-            row.reserve(size_t(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(m_cursor->value(c));
+            if (kept == rows.size())
+                rows.emplace_back();
+            std::vector<QVariant> &row = rows[kept];
+            row.resize(columns);
+            for (size_t c = 0; c < columns; ++c)
+                row[c] = m_cursor->value(int(c));
             if (!m_filter || m_filter(m_fields, row))
-                rows.push_back(std::move(row));
+                ++kept;
         }
     } catch (...) {
         m_cursor.reset();  // nothing more is read
+        rows.clear();
         throw;
     }
-    return rows;
+    rows.resize(kept);
 }
 
 void DataSet::open()

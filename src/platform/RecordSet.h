@@ -206,8 +206,9 @@ private:
 class RowStream {
 public:
     RowStream(std::unique_ptr<Cursor> cursor, std::vector<Field> fields, DataSet::RowFilter filter);
-    // Up to count more rows that the row filter keeps; fewer only at the end.
-    std::vector<std::vector<QVariant>> read(int count);
+    // Replaces rows with up to count more rows that the row filter keeps, fewer only at
+    // the end (none past it). The rows' storage is used again.
+    void read(std::vector<std::vector<QVariant>> &rows, int count);
 
 private:
     std::unique_ptr<Cursor> m_cursor;

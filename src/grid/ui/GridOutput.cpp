@@ -73,7 +73,7 @@ bool GridSource::hasRow(int row)
         if (!m_stream)
             return false;
         m_chunkFirst += int(m_chunk.size());
-        m_chunk = m_stream->read(RowReading::kChunk);
+        m_stream->read(m_chunk, RowReading::kChunk);
         if (m_chunk.empty())
             m_stream.reset();
     }
