@@ -213,7 +213,11 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
             if (item.kind == Handover::Finished)
                 break;
             if (item.kind == Handover::ReadFailed) {
-                // a lost connection or a damaged page: nothing of this table is kept
+                // a lost connection or a damaged page: nothing of this table is kept;
+                // the rows read before it still go in first, so that those refused are
+                // reported as a copy inserting each row as it reads it would report them
+                if (m_destination.inTransaction())
+                    inserter.flush(copied, failed);
                 inserter.abandon();
                 undoTable();
                 throw CopyAborted(item.text);
@@ -312,7 +316,13 @@ bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
         }
         throw CopyAborted(broken.text);
     } catch (const Error &e) {
-        // the source cannot be read (a damaged page) or the destination gave up
+        // the source cannot be read (a damaged page) or the destination gave up; the
+        // rows read before it go in first, as above
+        try {
+            if (m_destination.inTransaction())
+                inserter.flush(copied, failed);
+        } catch (const TableBroken &) {
+        }
         inserter.abandon();
         try {
             scope.undo();
