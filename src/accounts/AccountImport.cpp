@@ -135,12 +135,22 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     // One transaction for the whole import: a lost connection, a source that cannot be
     // read or the program's end leave the account as it was.
     try {
-        db::Transaction transaction(ws.second);
+        std::optional<db::Transaction> transaction;
+        try {
+            transaction.emplace(ws.second);
+        } catch (const Error &) {
+            // The account's write transaction also takes the write lock of the attached
+            // file: while another program writes that file, go without it.
+            if (!attached)
+                throw;
+            attached.reset();
+            transaction.emplace(ws.second);
+        }
         TableCopy copy(ws.account, ws.second, importCopyOptions());
         if (attached)
             copy.setAttachedSource(attached->schema());
         copy.run(tables::accountTables(), *progress);
-        transaction.commit();
+        transaction->commit();
     } catch (const Error &e) {
         progress.reset();
         showMessage(QStringLiteral("帐套数据引入失败，帐套数据没有改变!") + CR + e.text());

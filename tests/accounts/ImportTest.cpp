@@ -444,6 +444,30 @@ TEST_F(Import, TheSourceIsDetachedAfterTheImportWhetherItWentThroughOrNot)
     }
 }
 
+// Another program writes the chosen file while it is imported (it holds the file's
+// write lock): the import still goes through, reading what that file held before.
+TEST_F(Import, ASourceAnotherProgramWritesIsStillImported)
+{
+    const QString accountFile = root.file("database/account.mdb");
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
+    const QString sourceFile = root.file("database/old.mdb");
+    fixtures::makeAccessAccount(sourceFile, fixtures::Content::Initialised);
+    db::Connection writer(connstr::accessClosed(sourceFile, password));
+    writer.open();
+    const QStringList sourceClients = fixtures::content(writer, "info_client");
+    writer.beginTransaction();
+    writer.execute("delete from info_client");
+
+    scripted.answerFile(sourceFile);
+    scripted.answerPassword(OperatorPassword);
+    importAccount(accessAccount("演示帐套", accountFile), ws);
+    writer.rollback();
+
+    EXPECT_EQ(scripted.messageTexts(), QStringList({Question, Done}));
+    EXPECT_FALSE(sourceClients.isEmpty());
+    EXPECT_EQ(fixtures::content(ws.second, "info_client"), sourceClients);
+}
+
 // The account's server goes away in the middle of the import: one message with the
 // driver's words, no "引入完成!", and the account as it was when the server is back.
 TEST_F(Import, ServerLostInTheMiddleLeavesTheAccountAsItWas)
