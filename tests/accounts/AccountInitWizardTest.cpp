@@ -171,6 +171,10 @@ TEST_F(AccountInitWindow, PageChecksInOrder)
     EXPECT_TRUE(up->isEnabled());
     EXPECT_EQ(down->text(), QStringLiteral("下一步"));
     EXPECT_TRUE(focusOn(&wizard, "dxEdit_ID"));
+    // the proposed number is selected: what is typed replaces it
+    auto *id = find<QLineEdit>(&wizard, "dxEdit_ID");
+    QTest::keyClicks(id, "0012");
+    EXPECT_EQ(id->text(), QStringLiteral("0012"));
 
     // Page 2: number, name, short name, address, in this order.
     struct Step {

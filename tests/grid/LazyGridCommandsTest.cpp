@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using db::Engine;
@@ -69,13 +70,13 @@ protected:
         log.reset();
     }
 
-    // Exports to text through the menu, the user pressing 取消 in the progress window at
-    // the given progress call (-1: never); the label texts the window showed.
-    QStringList exportText(const QString &path, int cancelAt)
+    // Runs a command while the user presses 取消 in the progress window at the given
+    // progress call (-1: never); the label texts the window showed.
+    QStringList runCancelling(const std::function<void()> &command, int cancelAt)
     {
         QStringList labels;
         int calls = 0;
-        QTimer watch;  // runs whenever the export lets events through
+        QTimer watch;  // runs whenever the command lets events through
         QObject::connect(&watch, &QTimer::timeout, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *progress = qobject_cast<QProgressDialog *>(w);
@@ -86,14 +87,83 @@ protected:
                 }
         });
         watch.start(0);
-        scripted.answerFile(path);
-        GridMenu *menu = GridMenu::shared();
-        menu->popupFor(grid, grid->mapToGlobal(QPoint(20, 40)));
-        menu->close();
-        menu->action(GridMenu::ExportText)->trigger();
+        command();
+        watch.stop();
+        // the window goes with its command, whether it ran to the end or not
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_NE(w->objectName(), "ProgressDialog");
         return labels;
     }
+
+    // Exports to text through the menu, the user pressing 取消 in the progress window at
+    // the given progress call (-1: never); the label texts the window showed.
+    QStringList exportText(const QString &path, int cancelAt)
+    {
+        return runCancelling(
+            [&] {
+                scripted.answerFile(path);
+                GridMenu *menu = GridMenu::shared();
+                menu->popupFor(grid, grid->mapToGlobal(QPoint(20, 40)));
+                menu->close();
+                menu->action(GridMenu::ExportText)->trigger();
+            },
+            cancelAt);
+    }
 };
+
+// The commands that need every row read the rest with a progress window; cancelled, a
+// command is given up and the grid stays lazy as it was.
+TEST_P(LazyGridCommands, CommandsNeedingEveryRowReadWithProgressAndCancelGivesThemUp)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(DataGrid *)> run;  // true when the command took effect
+    };
+    const std::vector<Case> cases = {
+        {"group by a column",
+         [](DataGrid *g) {
+             g->groupByColumn(1);
+             return g->groupModel() != nullptr && g->groupColumns() == QList<int>{1};
+         }},
+        {"value filter", [](DataGrid *g) {
+             g->setColumnFilterEnabled(true);
+             g->setColumnValueFilter(0, "7");
+             return g->groupModel() != nullptr && g->shownRecords().size() == 1;
+         }},
+        {"value list", [](DataGrid *g) { return g->columnValues(1, Rows).has_value(); }},
+        {"footer count",
+         [](DataGrid *g) {
+             g->setFooterSummary(0, GridColumn::Summary::Count);
+             g->setFooterVisible(true);
+             return g->isFooterVisible() && g->footerText(0) == QString::number(Rows);
+         }},
+        {"incremental search without a match",
+         [](DataGrid *g) { return !g->searchIncrementally("x") && !g->dataSource()->canFetchMore(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log->requery();
+        ASSERT_LT(log->fetchedCount(), 1000);
+        bool done = true;
+        const QStringList seen = runCancelling([&] { done = c.run(grid); }, 0);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(seen.first().contains("已读取")) << seen.first().toStdString();
+        EXPECT_FALSE(done);
+        EXPECT_LT(log->fetchedCount(), Rows);
+        EXPECT_EQ(grid->groupModel(), nullptr);  // the view shows the rows read, one to one
+        EXPECT_EQ(grid->view()->model()->rowCount(), log->fetchedCount());
+
+        runCancelling([&] { done = c.run(grid); }, -1);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(log->fetchedCount(), Rows);
+        // back to the plain lazy grid for the next case
+        grid->setGroupPanelVisible(false);
+        grid->clearColumnValueFilters();
+        grid->setColumnFilterEnabled(false);
+        grid->setFooterVisible(false);
+    }
+}
 
 TEST_P(LazyGridCommands, IncrementalSearchGoesOnIntoRowsNotReadYet)
 {

@@ -76,9 +76,9 @@ TEST(DataSetSort, SortStrings)
     EXPECT_EQ(DataSetSort::parse("code,name DESC"), (QList<K>{K{"code", false}, K{"name", true}}));
     EXPECT_EQ(DataSetSort::parse(""), QList<K>{});
     std::vector<DataSetSort::ListRow> rows = {
-        {.no = 2, .sort = 1, .fieldName = "code", .sortType = ""},
-        {.no = 1, .sort = 1, .fieldName = "name", .sortType = "降序"},
-        {.no = 3, .sort = 0, .fieldName = "qty", .sortType = "降序"},
+        {.no = 2, .sort = 1, .fieldName = "code", .displayName = "", .sortType = ""},
+        {.no = 1, .sort = 1, .fieldName = "name", .displayName = "", .sortType = "降序"},
+        {.no = 3, .sort = 0, .fieldName = "qty", .displayName = "", .sortType = "降序"},
     };
     EXPECT_EQ(DataSetSort::sortStringOf(rows), "name DESC,code");
     rows[0].sortType = "升序";
@@ -289,8 +289,9 @@ TEST_P(SortFilter, EngineSiftsByTheConditionsEveryKeptRecordMeets)
         ASSERT_TRUE(applyRecordFilter(sifted, c.conditions)) << c.what;
         EXPECT_EQ(sifted.activePrefilter().isEmpty(), c.sifted == 0) << c.what;  // the engine took it
         EXPECT_EQ(ids(sifted), ids(alone)) << c.what;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(ids(sifted), c.kept) << c.what;
+        }
         sifted.requery();  // the next read has all rows again
         EXPECT_EQ(sifted.recordCount(), 6) << c.what;
         EXPECT_TRUE(sifted.activePrefilter().isEmpty()) << c.what;

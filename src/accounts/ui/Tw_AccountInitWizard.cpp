@@ -443,7 +443,7 @@ void Tw_AccountInitWizard::goForward()
     if (auto problem = checkPage(m_page, in)) {
         showMessage(problem->message);
         if (auto *control = findChild<QWidget *>(problem->control))
-            control->setFocus();
+            focusWhole(control);
         return;
     }
     showPage(m_page + 1, true);
@@ -455,6 +455,15 @@ void Tw_AccountInitWizard::goBack()
         showPage(m_page - 1, false);
 }
 
+// The box's text selected, as when it is reached by Tab: typing replaces a proposed
+// value such as the number's "00000000".
+void Tw_AccountInitWizard::focusWhole(QWidget *control)
+{
+    control->setFocus();
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->selectAll();
+}
+
 void Tw_AccountInitWizard::showPage(int page, bool forward)
 {
     m_page = page;
@@ -463,16 +472,16 @@ void Tw_AccountInitWizard::showPage(int page, bool forward)
     m_down->setText(page == 7 ? QStringLiteral("完成") : QStringLiteral("下一步"));
     switch (page) {
     case 2:
-        (forward ? m_id : m_name)->setFocus();
+        focusWhole(forward ? m_id : m_name);
         break;
     case 3:
-        m_userName->setFocus();
+        focusWhole(m_userName);
         break;
     case 4:
-        m_storage->setFocus();
+        focusWhole(m_storage);
         break;
     case 5:
-        m_area->setFocus();
+        focusWhole(m_area);
         break;
     case 6:
         m_day1->setFocus();

@@ -42,6 +42,7 @@ private:
 
     void goForward();
     void goBack();
+    void focusWhole(QWidget *control);
     void showPage(int page, bool forward);
 
     db::Connection &m_connection;

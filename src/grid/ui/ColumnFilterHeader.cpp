@@ -66,6 +66,9 @@ void ColumnFilterHeader::mousePressEvent(QMouseEvent *event)
 
 void ColumnFilterHeader::openValueList(int column, const QPoint &globalPos)
 {
+    const std::optional<QStringList> values = m_grid->columnValues(column);
+    if (!values)
+        return;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("ColumnValueList"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -83,7 +86,7 @@ void ColumnFilterHeader::openValueList(int column, const QPoint &globalPos)
         });
     };
     add(allText(), QString());
-    for (const QString &value : m_grid->columnValues(column))
+    for (const QString &value : *values)
         add(value, value);
     m_list = menu;
     menu->popup(globalPos);

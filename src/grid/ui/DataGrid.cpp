@@ -126,23 +126,38 @@ void DataGrid::setDataSource(db::RecordSet *records)
                 followRecordSet();
         });
         connect(records, &db::RecordSet::reset, this, [this] {
-            if (m_loadAll || m_view->model() == m_groupModel)  // groups and filters need every row
-                m_model->recordSet()->fetchAll();
+            // Groups, filters and footer figures need every row.
+            const bool grouped = m_view->model() == m_groupModel;
+            if ((m_loadAll || grouped || footerNeedsAllRows()) && !readAllRows()) {
+                if (grouped)
+                    showRowsUngrouped();
+                if (footerNeedsAllRows())
+                    setFooterVisible(false);
+            }
             followRecordSet();
             refreshSummaries();
         });
         connect(records, &db::RecordSet::rowChanged, this, &DataGrid::refreshSummaries);
     }
     if (records && m_loadAll)
-        records->fetchAll();
+        readAllRows();
     followRecordSet();
 }
 
 void DataGrid::setLoadAllRecords(bool on)
 {
     m_loadAll = on;
-    if (db::RecordSet *records = dataSource(); records && on)
-        records->fetchAll();
+    if (on)
+        readAllRows();
+}
+
+bool DataGrid::readAllRows() const
+{
+    db::RecordSet *records = dataSource();
+    if (!records || !records->isOpen() || !records->canFetchMore())
+        return true;
+    return RowReading::readAll(*records,
+                               GridOutput::progressWindow(window(), QStringLiteral("正在载入数据,请稍候...")));
 }
 
 db::RecordSet *DataGrid::dataSource() const

@@ -84,7 +84,8 @@ public:
     bool incrementalSearch() const { return m_incrementalSearch; }
     // Incremental search (keys typed on the rows): moves to the next row, from the
     // current one, whose cell in the current column begins with the text typed so far
-    // (without regard to case); rows not read yet are read as the search reaches them.
+    // (without regard to case); rows not read yet are read as the search reaches them,
+    // with a progress window that can cancel when that lasts.
     // False when no row matches.
     bool searchIncrementally(const QString &typed);
     // Ctrl+A: selects every row, reading the rows not read yet first (with a progress
@@ -100,6 +101,9 @@ public:
     bool multiColumnSort() const { return m_multiSort; }
     // Off, rows are read as the view needs them; on, all rows at once (now and at every re-read).
     void setLoadAllRecords(bool on);
+    // Reads the rows a lazy data set has not read yet, with a progress window that can
+    // cancel; false when cancelled (the rows read so far stay read).
+    bool readAllRows() const;
     bool loadAllRecords() const { return m_loadAll; }
 
     // Sorting by columns: the record set's rows are put in order (the current row stays
@@ -138,7 +142,8 @@ public:
     void clearColumnValueFilters();
     // The texts a column's value list offers: its cells' texts in the rows the other
     // columns' filters let through, sorted, the blank text first when there are empty cells.
-    QStringList columnValues(int column, int limit = 1000) const;
+    // nullopt when the user cancels reading the rows not read yet.
+    std::optional<QStringList> columnValues(int column, int limit = 1000) const;
     // The records the grid shows, in the record set's order: all of them unless filtered.
     std::vector<int> shownRecords() const;
     bool isValueFiltered() const { return m_columnFilter && !m_valueFilters.isEmpty(); }
@@ -149,7 +154,8 @@ public:
     // Footer summaries of the columns, shown in the footer under the rows.
     void setFooterSummary(int column, GridColumn::Summary kind);
     GridColumn::Summary footerSummary(int column) const;
-    QString footerText(int column) const;  // as the footer shows it
+    // As the footer shows it; empty while rows are still to be read.
+    QString footerText(int column) const;
     QWidget *footer() const { return m_footerWidget; }
     QLabel *groupPanel() const { return m_groupPanelWidget; }
     void refreshSummaries();
@@ -200,6 +206,8 @@ private:
     void applySort();
     void updateGroupPanel();
     void repaintCaptions();
+    bool footerNeedsAllRows() const;
+    void showRowsUngrouped();
 
     QList<std::pair<int, Qt::SortOrder>> m_sortColumns;
     QList<int> m_groupColumns;

@@ -60,8 +60,10 @@ void DataGrid::updateView()
         useModel(m_model);
         return;
     }
-    if (db::RecordSet *records = dataSource())
-        records->fetchAll();
+    if (!readAllRows()) {
+        showRowsUngrouped();
+        return;
+    }
     QList<bool> descending;
     for (int c : m_groupColumns)
         descending.append(columnSortOrder(c) == Qt::DescendingOrder);
@@ -74,6 +76,17 @@ void DataGrid::updateView()
     m_groupModel->setGroupColumns(grouped ? m_groupColumns : QList<int>(), descending);
     useModel(m_groupModel);
     refreshSummaries();
+}
+
+// Reading the rows was cancelled: the grouping and the value filter are given up, and
+// the view shows the rows read so far one to one.
+void DataGrid::showRowsUngrouped()
+{
+    m_groupColumns.clear();
+    m_valueFilters.clear();
+    updateGroupPanel();
+    repaintCaptions();
+    useModel(m_model);
 }
 
 void DataGrid::useModel(QAbstractItemModel *model)
@@ -183,12 +196,12 @@ void DataGrid::clearColumnValueFilters()
     updateView();
 }
 
-QStringList DataGrid::columnValues(int column, int limit) const
+std::optional<QStringList> DataGrid::columnValues(int column, int limit) const
 {
     if (column < 0 || column >= columnCount())
-        return {};
-    if (db::RecordSet *records = dataSource())
-        records->fetchAll();
+        return QStringList();
+    if (!readAllRows())
+        return std::nullopt;
     // The rows the other columns' filters let through.
     GroupModel others(m_model);
     QMap<int, QString> filters = m_valueFilters;
@@ -262,14 +275,26 @@ bool DataGrid::searchIncrementally(const QString &typed)
         }
         return false;
     }
-    // From the current row on, reading the rows not read yet as the search reaches them,
-    // then from the top.
+    // From the current row on, reading the rows not read yet as the search reaches them
+    // (a progress window comes up when that lasts), then from the top.
     const int start = std::max(records->recNo(), 0);
-    for (int record = start; records->hasRow(record); ++record)
-        if (matches(record)) {
+    tableexport::Progress progress;
+    for (int record = start;; ++record) {
+        if (record >= records->fetchedCount()) {
+            if (!records->canFetchMore())
+                break;
+            if (!progress)
+                progress = GridOutput::progressWindow(window(), QStringLiteral("正在查找,请稍候..."));
+            if (!progress(records->fetchedCount(), -1))
+                return false;
+            if (records->fetchMore(RowReading::kChunk) == 0)
+                break;
+        }
+        if (records->hasRow(record) && matches(record)) {
             records->setRecNo(record);
             return true;
         }
+    }
     for (int record = 0; record < start; ++record)
         if (matches(record)) {
             records->setRecNo(record);
@@ -280,13 +305,8 @@ bool DataGrid::searchIncrementally(const QString &typed)
 
 bool DataGrid::selectAllRows()
 {
-    db::RecordSet *records = dataSource();
-    if (records && records->isOpen() && records->canFetchMore()) {
-        const bool read = RowReading::readAll(
-            *records, GridOutput::progressWindow(window(), QStringLiteral("正在载入数据,请稍候...")));
-        if (!read)
-            return false;
-    }
+    if (!readAllRows())
+        return false;
     static_cast<GridView *>(m_view)->selectAllLoaded();
     return true;
 }
@@ -374,9 +394,23 @@ void DataGrid::updateGroupPanel()
     m_groupPanelWidget->setVisible(m_groupPanel);
 }
 
+bool DataGrid::footerNeedsAllRows() const
+{
+    if (!m_footer)
+        return false;
+    for (int c = 0; c < columnCount(); ++c)
+        if (footerSummary(c) != GridColumn::Summary::None)
+            return true;
+    return false;
+}
+
+// The footer's figures are over every row: a lazy grid reads the rest first, and gives
+// the change up when the user cancels that.
 void DataGrid::setFooterVisible(bool visible)
 {
     m_footer = visible;
+    if (footerNeedsAllRows() && !readAllRows())
+        m_footer = false;
     m_footerWidget->setVisible(visible);
     refreshSummaries();
     updateView();
@@ -386,8 +420,11 @@ void DataGrid::setFooterSummary(int column, GridColumn::Summary kind)
 {
     if (column < 0 || column >= columnCount())
         return;
+    const GridColumn::Summary before = footerSummary(column);
     m_summaries.resize(size_t(columnCount()), GridColumn::Summary::None);
     m_summaries[size_t(column)] = kind;
+    if (footerNeedsAllRows() && !readAllRows())
+        m_summaries[size_t(column)] = before;
     refreshSummaries();
     updateView();
 }
@@ -402,7 +439,7 @@ GridColumn::Summary DataGrid::footerSummary(int column) const
 QString DataGrid::footerText(int column) const
 {
     db::RecordSet *records = dataSource();
-    if (!records)
+    if (!records || records->canFetchMore())  // painted while the rows are read
         return {};
     const GridColumn::Summary kind = footerSummary(column);
     if (groupModel() && !m_groupModel->valueFilters().isEmpty())  // the rows shown

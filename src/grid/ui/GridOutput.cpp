@@ -111,6 +111,13 @@ tableexport::Progress progressWindow(QWidget *parent, const QString &text)
         QPointer<QProgressDialog> dialog;
         bool started = false;
         bool stopped = false;
+        // A reading that only counts rows never reaches its total: the window goes
+        // with the last copy of the progress.
+        ~State()
+        {
+            if (dialog)
+                dialog->close();
+        }
     };
     auto state = std::make_shared<State>();
     state->parent = parent;
