@@ -104,18 +104,16 @@ public:
         sqlite3_stmt *st = m_lease->stmt;
         sqlite3_reset(st);
         const int rc = sqlite3_step(st);
-        // after the first step: a statement prepared before a schema change has been
-        // prepared again by then
-        m_fields = resultFields(db, st);
-        if (rc == SQLITE_ROW) {
-            m_pending = true;
-        } else if (rc == SQLITE_DONE) {
-            m_done = true;
-        } else {
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             const QString text = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_reset(st);
             throw Error(text);
         }
+        // after the first step: a statement prepared before a schema change has been
+        // prepared again by then
+        m_fields = resultFields(db, st);
+        m_pending = rc == SQLITE_ROW;
+        m_done = rc == SQLITE_DONE;
     }
     ~SqliteCursor() override
     {

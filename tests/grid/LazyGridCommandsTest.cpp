@@ -165,6 +165,32 @@ TEST_P(LazyGridCommands, CommandsNeedingEveryRowReadWithProgressAndCancelGivesTh
     }
 }
 
+// A re-read of a grouped grid reads the rest once the data set's own read is over, with
+// the same progress window; cancelled, the grid shows the rows read, ungrouped.
+TEST_P(LazyGridCommands, AGroupedGridReadsTheRestAfterAReRead)
+{
+    grid->groupByColumn(1);
+    ASSERT_EQ(log->fetchedCount(), Rows);
+    for (const int cancelAt : {-1, 0}) {
+        SCOPED_TRACE(cancelAt);
+        log->close();
+        log->open();
+        EXPECT_LT(log->fetchedCount(), Rows);  // not from inside the open
+        const QStringList seen = runCancelling([] { QApplication::processEvents(); }, cancelAt);
+        ASSERT_FALSE(seen.isEmpty());
+        if (cancelAt < 0) {
+            EXPECT_EQ(log->fetchedCount(), Rows);
+            ASSERT_NE(grid->groupModel(), nullptr);
+            EXPECT_EQ(grid->groupColumns(), QList<int>{1});
+        } else {
+            EXPECT_LT(log->fetchedCount(), Rows);
+            EXPECT_EQ(grid->groupModel(), nullptr);
+            EXPECT_TRUE(grid->groupColumns().isEmpty());
+            EXPECT_EQ(grid->view()->model()->rowCount(), log->fetchedCount());
+        }
+    }
+}
+
 TEST_P(LazyGridCommands, IncrementalSearchGoesOnIntoRowsNotReadYet)
 {
     grid->setIncrementalSearch(true);

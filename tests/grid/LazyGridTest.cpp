@@ -96,8 +96,9 @@ TEST_P(LazyGrid, ReadsOnlyWhatIsShownUntilLoadAllRecords)
     grid->setLoadAllRecords(true);
     EXPECT_EQ(log->fetchedCount(), Rows);
     EXPECT_EQ(model()->rowCount(), Rows);
-    // on, a re-read reads all again
+    // on, a re-read reads all again, once the re-read itself is over
     log->requery();
+    QApplication::processEvents();
     EXPECT_EQ(model()->rowCount(), Rows);
     grid->setLoadAllRecords(false);
     log->requery();
@@ -164,6 +165,7 @@ TEST_P(LazyGrid, TheModelStaysConsistentWhileReadingSortingAndReReading)
     log->close();
     EXPECT_EQ(model()->rowCount(), 0);
     log->open();
+    QApplication::processEvents();
     EXPECT_EQ(model()->rowCount(), Rows);
 }
 

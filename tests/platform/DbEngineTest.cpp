@@ -301,6 +301,13 @@ TEST_P(DbEngineTest, ErrorsCarryTheEngineText)
         EXPECT_TRUE(e.text().contains("nosuch")) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(pg() ? "does not exist" : "no such table")) << e.text().toStdString();
     }
+    // a query that fails on its first row, not when it is prepared
+    try {
+        connection.query(pg() ? "select 1 / 0" : "select type, abs(-9223372036854775807 - 1) from sqlite_master");
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains(pg() ? "division by zero" : "integer overflow")) << e.text().toStdString();
+    }
     db::Params p;
     p.set("v", "abc");
     if (pg()) {

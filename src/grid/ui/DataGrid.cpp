@@ -126,16 +126,14 @@ void DataGrid::setDataSource(db::RecordSet *records)
                 followRecordSet();
         });
         connect(records, &db::RecordSet::reset, this, [this] {
-            // Groups, filters and footer figures need every row.
-            const bool grouped = m_view->model() == m_groupModel;
-            if ((m_loadAll || grouped || footerNeedsAllRows()) && !readAllRows()) {
-                if (grouped)
-                    showRowsUngrouped();
-                if (footerNeedsAllRows())
-                    setFooterVisible(false);
-            }
             followRecordSet();
             refreshSummaries();
+            // Groups, filters and footer figures need every row: read once the data
+            // set's own read is over, not from inside it.
+            if (needsAllRows() && !m_readPending) {
+                m_readPending = true;
+                QMetaObject::invokeMethod(this, &DataGrid::readRestAfterReset, Qt::QueuedConnection);
+            }
         });
         connect(records, &db::RecordSet::rowChanged, this, &DataGrid::refreshSummaries);
     }
@@ -149,6 +147,23 @@ void DataGrid::setLoadAllRecords(bool on)
     m_loadAll = on;
     if (on)
         readAllRows();
+}
+
+bool DataGrid::needsAllRows() const
+{
+    return m_loadAll || m_view->model() == m_groupModel || footerNeedsAllRows();
+}
+
+void DataGrid::readRestAfterReset()
+{
+    m_readPending = false;
+    if (!needsAllRows() || readAllRows())
+        return;
+    if (m_view->model() == m_groupModel)
+        showRowsUngrouped();
+    if (footerNeedsAllRows())
+        setFooterVisible(false);
+    followRecordSet();
 }
 
 bool DataGrid::readAllRows() const

@@ -207,6 +207,8 @@ private:
     void updateGroupPanel();
     void repaintCaptions();
     bool footerNeedsAllRows() const;
+    bool needsAllRows() const;
+    void readRestAfterReset();
     void showRowsUngrouped();
 
     QList<std::pair<int, Qt::SortOrder>> m_sortColumns;
@@ -232,6 +234,7 @@ private:
     int m_tag = 0;
     bool m_storeLayout = false;
     bool m_syncing = false;
+    bool m_readPending = false;  // a read of the rest queued after a re-read
     bool m_incrementalSearch = false;
     bool m_groupPanel = false;
     bool m_columnFilter = false;
