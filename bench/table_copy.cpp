@@ -23,6 +23,7 @@
 #include "core/SchemaInstall.h"
 #include "core/TableLists.h"
 #include "platform/Db.h"
+#include "platform/SqliteAttached.h"
 #include "platform/UiServices.h"
 #include "shell/ui/WaitWindows.h"
 
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -276,8 +278,9 @@ void print(const Result &result, const Result *reference = nullptr)
     std::fflush(stdout);
 }
 
+// attachedSource: the source's file, attached to a SQLite destination as the import does.
 Result tableCopy(const QString &what, db::Connection &source, db::Connection &destination,
-                 const TableCopyOptions &options, bool realWindow = false)
+                 const TableCopyOptions &options, bool realWindow = false, const QString &attachedSource = {})
 {
     std::unique_ptr<WaitWindow> window;
     if (realWindow) {
@@ -288,7 +291,12 @@ Result tableCopy(const QString &what, db::Connection &source, db::Connection &de
     } else {
         window = std::make_unique<SilentWindow>();
     }
+    std::optional<db::sqlite::AttachedFile> attached;
+    if (!attachedSource.isEmpty())
+        attached.emplace(destination, attachedSource, kKey, QStringLiteral("bench_source"));
     TableCopy copy(source, destination, options);
+    if (attached)
+        copy.setAttachedSource(attached->schema());
     const double rssBefore = statusKb("VmRSS:");
     resetPeak();
     Stopwatch watch;
@@ -405,11 +413,13 @@ int main(int argc, char **argv)
         bulkFile.close();
         db::Connection importFile;
         newSqliteAccount(importFile, dir.filePath("import.mdb"));
-        const Result importSqlite = tableCopy("table copy, import", account, importFile, importCopyOptions());
+        const Result importSqlite =
+            tableCopy("table copy, import", account, importFile, importCopyOptions(), false, accountPath);
         importFile.close();
         // every copy goes into a fresh destination, so that none first deletes rows
         newSqliteAccount(importFile, dir.filePath("import2.mdb"));
-        const Result importSqliteReal = tableCopy("table copy, import", account, importFile, importCopyOptions(), true);
+        const Result importSqliteReal =
+            tableCopy("table copy, import", account, importFile, importCopyOptions(), true, accountPath);
         importFile.close();
         print(sqliteReference);
         print(importSqlite, &sqliteReference);

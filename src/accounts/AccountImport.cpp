@@ -5,12 +5,14 @@
 #include "core/TableLists.h"
 #include "operators/Login.h"
 #include "platform/ConnectionString.h"
+#include "platform/SqliteAttached.h"
 #include "platform/SqliteMaintenance.h"
 #include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -119,12 +121,36 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     progress->showSecondLevel();
     progress->repaint();
 
+    // Into a file account the engine moves the rows itself where their values need no
+    // converting: the source is attached to the account's connection, outside the
+    // transaction (SQLite attaches only there), and detached after it, also after a
+    // failure. When it cannot be attached, every row goes the slower way.
+    std::optional<db::sqlite::AttachedFile> attached;
+    if (ws.second.engine() == db::Engine::Sqlite) {
+        try {
+            attached.emplace(ws.second, chosen, password, QStringLiteral("console_import_source"));
+        } catch (const Error &) {
+        }
+    }
     // One transaction for the whole import: a lost connection, a source that cannot be
     // read or the program's end leave the account as it was.
     try {
-        db::Transaction transaction(ws.second);
-        TableCopy(ws.account, ws.second, importCopyOptions()).run(tables::accountTables(), *progress);
-        transaction.commit();
+        std::optional<db::Transaction> transaction;
+        try {
+            transaction.emplace(ws.second);
+        } catch (const Error &) {
+            // The account's write transaction also takes the write lock of the attached
+            // file: while another program writes that file, go without it.
+            if (!attached)
+                throw;
+            attached.reset();
+            transaction.emplace(ws.second);
+        }
+        TableCopy copy(ws.account, ws.second, importCopyOptions());
+        if (attached)
+            copy.setAttachedSource(attached->schema());
+        copy.run(tables::accountTables(), *progress);
+        transaction->commit();
     } catch (const Error &e) {
         progress.reset();
         showMessage(QStringLiteral("帐套数据引入失败，帐套数据没有改变!") + CR + e.text());

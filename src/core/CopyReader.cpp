@@ -37,6 +37,40 @@ QString textOf(const std::exception &e)
 
 }  // namespace
 
+ColumnPlan planColumns(const std::vector<db::Field> &sourceFields, const std::vector<db::Field> &destinationFields,
+                       bool otherKindsUnchanged)
+{
+    ColumnPlan plan;
+    for (const db::Field &field : destinationFields) {
+        for (size_t index = 0; index < sourceFields.size(); ++index) {
+            if (sourceFields[index].name != field.name)
+                continue;
+            plan.matched = true;
+            std::optional<ReadAs> how = readAsFor(field.kind);
+            if (!how && otherKindsUnchanged)
+                how = ReadAs::Unchanged;
+            if (how) {
+                plan.columns.push_back({int(index), *how});
+                plan.names << field.name;
+            }
+            break;
+        }
+    }
+    return plan;
+}
+
+void fetchRow(const db::Cursor &cursor, const ColumnPlan &plan, QVariant *row)
+{
+    for (size_t index = 0; index < plan.columns.size(); ++index)
+        row[index] = cursor.rawValue(plan.columns[index].source);
+}
+
+void convertRow(const ColumnPlan &plan, QVariant *row)
+{
+    for (size_t index = 0; index < plan.columns.size(); ++index)
+        row[index] = readValue(row[index], plan.columns[index].how);
+}
+
 SourceReader::SourceReader(db::Connection &source, const QString &table, std::vector<db::Field> destinationFields,
                            bool otherKindsUnchanged, int rowsPerBatch, int queueBatches)
     : m_source(source), m_table(table), m_destinationFields(std::move(destinationFields)),
@@ -99,10 +133,6 @@ bool SourceReader::hand(Handover &&item)
 
 void SourceReader::read()
 {
-    struct Column {
-        int source;
-        ReadAs how;
-    };
     std::unique_ptr<db::Cursor> cursor;
     Handover opened;
     opened.kind = Handover::Opened;
@@ -126,29 +156,13 @@ void SourceReader::read()
         return;
     }
 
-    // Destination columns in their order, each with the source column of exactly the
-    // same name and the form its value is read in.
-    std::vector<Column> columns;
-    const std::vector<db::Field> &sourceFields = cursor->fields();
-    for (const db::Field &field : m_destinationFields) {
-        for (size_t index = 0; index < sourceFields.size(); ++index) {
-            if (sourceFields[index].name != field.name)
-                continue;
-            opened.matched = true;
-            std::optional<ReadAs> how = readAsFor(field.kind);
-            if (!how && m_otherKindsUnchanged)
-                how = ReadAs::Unchanged;
-            if (how) {
-                columns.push_back({int(index), *how});
-                opened.columns << field.name;
-            }
-            break;
-        }
-    }
+    const ColumnPlan plan = planColumns(cursor->fields(), m_destinationFields, m_otherKindsUnchanged);
+    opened.matched = plan.matched;
+    opened.columns = plan.names;
     if (!hand(std::move(opened)))
         return;
 
-    const size_t width = columns.size();
+    const size_t width = plan.columns.size();
     Batch batch;
     const auto handBatch = [&] {
         if (batch.rows == 0)
@@ -168,11 +182,9 @@ void SourceReader::read()
             const size_t at = batch.values.size();
             batch.values.resize(at + width);
             QVariant *row = batch.values.data() + at;
-            for (size_t index = 0; index < width; ++index)
-                row[index] = cursor->rawValue(columns[index].source);
+            fetchRow(*cursor, plan, row);
             try {
-                for (size_t index = 0; index < width; ++index)
-                    row[index] = readValue(row[index], columns[index].how);
+                convertRow(plan, row);
             } catch (const Error &e) {
                 batch.failures.emplace_back(batch.rows, e.text());
             }

@@ -22,6 +22,30 @@ namespace tablecopy {
 // ever name a table.
 QString tableForSql(const db::Connection &connection, const QString &table);
 
+// The destination columns that get values, in the destination's order, each with the
+// source column of exactly the same name and the form its value is read in.
+struct ColumnPlan {
+    struct Column {
+        int source;  // index in the source's fields
+        ReadAs how;
+    };
+    std::vector<Column> columns;
+    QStringList names;     // the destination names of columns
+    bool matched = false;  // some column has the same name in the source, also when none gets a value
+};
+
+// otherKindsUnchanged: a destination column of a kind outside the conversion table gets
+// the source value as it is; otherwise it is left out (its default).
+ColumnPlan planColumns(const std::vector<db::Field> &sourceFields, const std::vector<db::Field> &destinationFields,
+                       bool otherKindsUnchanged);
+
+// The values of the cursor's current row as the plan takes them, into row (one per
+// column), as the source gives them.
+void fetchRow(const db::Cursor &cursor, const ColumnPlan &plan, QVariant *row);
+// Converts a fetched row in place, each value into its column's form. Throws Error when
+// a value cannot be read so (the row fails).
+void convertRow(const ColumnPlan &plan, QVariant *row);
+
 // Rows handed over at once. Row r's values are values[r * columns ...]; a row whose
 // value could not be converted has its error text in failures (and no values to use).
 struct Batch {

@@ -2,6 +2,7 @@
 
 #include "core/CopyReader.h"
 #include "core/RowInserter.h"
+#include "core/TableCopyChunks.h"
 #include "platform/SqliteMaintenance.h"
 #include "platform/Transaction.h"
 
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+using tablecopy::AttachedTable;
 using tablecopy::Handover;
 using tablecopy::RowInserter;
 using tablecopy::SourceReader;
@@ -62,6 +64,7 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
 {
     LargerCache cache(m_destination);
     m_counter = 0;
+    m_movedByEngine = 0;
     m_stopRequested = false;
     progress.setRange(0, int(tables.size()));
     progress.setValue(0, 0);
@@ -155,6 +158,8 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
         reportTableFailure(e.text());
         return;
     }
+    if (!m_attachedSource.isEmpty() && copyAttached(table, name, destinationFields, scope, progress))
+        return;
 
     // From here on the source belongs to the reader until it is destroyed.
     SourceReader reader(m_source, table, std::move(destinationFields), m_options.otherKindsUnchanged,
@@ -208,7 +213,11 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
             if (item.kind == Handover::Finished)
                 break;
             if (item.kind == Handover::ReadFailed) {
-                // a lost connection or a damaged page: nothing of this table is kept
+                // a lost connection or a damaged page: nothing of this table is kept;
+                // the rows read before it still go in first, so that those refused are
+                // reported as a copy inserting each row as it reads it would report them
+                if (m_destination.inTransaction())
+                    inserter.flush(copied, failed);
                 inserter.abandon();
                 undoTable();
                 throw CopyAborted(item.text);
@@ -242,6 +251,89 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
     keepTable();
     if (tableRows > 0)
         showProgress(progress, tableRows);
+}
+
+// The copy from the attached source file, a chunk of rows a statement; false when the
+// table cannot go so (nothing done yet).
+bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
+                             const std::vector<db::Field> &destinationFields, TableScope &scope, WaitWindow &progress)
+{
+    const std::unique_ptr<AttachedTable> attached = AttachedTable::open(
+        m_destination, m_attachedSource, table, destinationFields, m_options.otherKindsUnchanged);
+    if (!attached)
+        return false;
+    const qlonglong sourceRows = attached->sourceRows();
+    progress.setRange(1, sourceRows < 1 ? 0 : int(std::min<qlonglong>(sourceRows, std::numeric_limits<int>::max())));
+    progress.setValue(1, 0);
+
+    const tablecopy::ColumnPlan &plan = attached->plan();
+    RowInserter::Target target;
+    target.table = table;
+    target.sqlTable = sqlTable;
+    target.columns = plan.names;
+    target.lineBreakBeforeValues = m_options.lineBreakBeforeValues;
+    RowInserter inserter(m_destination, std::move(target), m_batchRows);
+    int tableRows = 0;
+    const auto copied = [&] {
+        ++m_counter;
+        ++tableRows;
+    };
+    const auto failed = [&](const QString &text) { reportRowFailure(text); };
+    std::vector<QVariant> row(plan.columns.size());
+    try {
+        tablecopy::Chunk chunk;
+        while (!m_stopRequested && attached->next(m_chunkRows, chunk)) {
+            if (attached->insert(chunk)) {
+                m_counter += chunk.rows;
+                m_movedByEngine += chunk.rows;
+                tableRows += chunk.rows;
+            } else {
+                // the rows one by one, each converted and inserted as the reader and
+                // the writer would
+                std::unique_ptr<db::Cursor> cursor = attached->rows(chunk);
+                while (cursor->next()) {
+                    tablecopy::fetchRow(*cursor, plan, row.data());
+                    try {
+                        tablecopy::convertRow(plan, row.data());
+                    } catch (const Error &e) {
+                        inserter.flush(copied, failed);
+                        failed(e.text());
+                        continue;
+                    }
+                    inserter.add(row.data());
+                    if (inserter.full())
+                        inserter.flush(copied, failed);
+                }
+                inserter.flush(copied, failed);
+            }
+            refresh(progress, tableRows);
+        }
+    } catch (const TableBroken &broken) {
+        inserter.abandon();
+        try {
+            scope.undo();
+        } catch (const CopyAborted &) {
+        }
+        throw CopyAborted(broken.text);
+    } catch (const Error &e) {
+        // the source cannot be read (a damaged page) or the destination gave up; the
+        // rows read before it go in first, as above
+        try {
+            if (m_destination.inTransaction())
+                inserter.flush(copied, failed);
+        } catch (const TableBroken &) {
+        }
+        inserter.abandon();
+        try {
+            scope.undo();
+        } catch (const CopyAborted &) {
+        }
+        throw CopyAborted(e.text());
+    }
+    scope.keep();
+    if (tableRows > 0)
+        showProgress(progress, tableRows);
+    return true;
 }
 
 QString TableCopy::counterText() const

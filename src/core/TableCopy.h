@@ -75,6 +75,8 @@ public:
 
     // Rows copied over all tables so far (a failed row is not counted).
     int rowCounter() const { return m_counter; }
+    // Of those, the rows the engine moved itself from an attached source.
+    int rowsMovedByEngine() const { return m_movedByEngine; }
 
     // Asks a running copy to end after the rows in hand (the rows already read are
     // inserted and kept); checked whenever the copy lets window messages through.
@@ -93,6 +95,18 @@ public:
     // How often the window is updated, repainted and lets messages through.
     void setRefreshInterval(int milliseconds) { m_refreshMs = milliseconds; }
 
+    // Both are SQLite files and the source file is attached to the destination's
+    // connection as schema (db::sqlite::AttachedFile): a table whose columns the engine
+    // can move as they are stored goes over by INSERT ... SELECT, chunkRows rows a
+    // statement, and a chunk that fails is copied row by row, with the same outcome for
+    // every row as the copy that reads and inserts each row. A stop ends the copy after
+    // the chunk in hand.
+    void setAttachedSource(const QString &schema, int chunkRows = 4096)
+    {
+        m_attachedSource = schema;
+        m_chunkRows = chunkRows;
+    }
+
     // The table the wizard fills for a worksheet name of the script workbook: empty for
     // a view's worksheet (name ending in "view$"), otherwise the name without its last
     // character.
@@ -101,6 +115,8 @@ public:
 private:
     class TableScope;
     void copyTable(const QString &table, WaitWindow &progress);
+    bool copyAttached(const QString &table, const QString &sqlTable, const std::vector<db::Field> &destinationFields,
+                      TableScope &scope, WaitWindow &progress);
     void reportRowFailure(const QString &errorText);
     void reportTableFailure(const QString &errorText);
     QString counterText() const;
@@ -113,10 +129,13 @@ private:
     db::Connection &m_destination;
     TableCopyOptions m_options;
     int m_counter = 0;
+    int m_movedByEngine = 0;
     int m_batchRows = 0;
     int m_handOverRows = 256;
     int m_queueBatches = 8;
     int m_refreshMs = 50;
     bool m_stopRequested = false;
+    QString m_attachedSource;
+    int m_chunkRows = 4096;
     QElapsedTimer m_sinceRefresh;
 };

@@ -124,6 +124,7 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create)
         // 32 MB of pages instead of 2: filling a big table (a copy, an import) otherwise
         // writes and re-reads its index pages over and over, each time through the cipher
         execOn(db, "PRAGMA cache_size = -32768");
+        registerCopyFunctions(db);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;

@@ -18,6 +18,8 @@ void execOn(sqlite3 *db, const char *sql);
 // Keys an opened handle (nothing for an empty password) with the cipher settings the
 // files are written with.
 void keyHandle(sqlite3 *db, const QString &password);
+// Makes the functions of sqlite::copiedValueSql known to a handle.
+void registerCopyFunctions(sqlite3 *db);
 // Opens (or creates) the file and checks the key by reading it.
 sqlite3 *openHandle(const QString &path, const QString &password, bool create);
 

@@ -22,4 +22,6 @@ bool isValidUtf8(const char *data, qsizetype size);
 
 }  // namespace db
 
+// Moved as plain bytes, as QByteArray is: QVariant then holds it in place, not on the heap.
+Q_DECLARE_TYPEINFO(db::Utf8Text, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(db::Utf8Text)

@@ -3,6 +3,7 @@
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountImport.h"
 #include "support/BackupImportFixture.h"
+#include "support/Bytes.h"
 #include "support/PrivateServer.h"
 #include "core/TableLists.h"
 #include "operators/PasswordVerifier.h"
@@ -368,6 +369,103 @@ TEST_F(Import, KilledAtAnyMomentTheAccountIsAsBeforeOrAsAfter)
     }
     EXPECT_GT(midTransaction, 0);
     EXPECT_EQ(asBefore + asAfter, 12);
+}
+
+// Between two files the chosen file is attached to the account's connection only while
+// the import runs: afterwards, whether the import went through or ended on a damaged
+// page of the source, the connection holds the account alone.
+TEST_F(Import, TheSourceIsDetachedAfterTheImportWhetherItWentThroughOrNot)
+{
+    const QString accountFile = root.file("database/account.mdb");
+    const QString sourceFile = root.file("database/old.mdb");
+    const auto schemas = [&] {
+        QStringList names;
+        auto cursor = ws.second.query("pragma database_list");
+        while (cursor->next())
+            names << cursor->value(1).toString();
+        return names;
+    };
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged source" : "sound source");
+        ws.account.close();
+        ws.second.close();
+        QFile::remove(accountFile);
+        QFile::remove(sourceFile);
+        fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
+        fixtures::makeAccessAccount(sourceFile, fixtures::Content::Initialised);
+        {
+            // rows enough that the file's second half holds only them
+            db::Connection source(connstr::accessClosed(sourceFile, password));
+            source.open();
+            source.execute("with recursive n(i) as (select 1000 union all select i + 1 from n where i < 30000) "
+                           "insert into syslog (id, user_name, s_datetime, s_note) "
+                           "select i, 'ADMIN', '2004-03-05 14:07:09', 'note ' || i from n");
+        }
+        QStringList sourceLog;
+        std::map<QString, QStringList> before;
+        {
+            db::Connection source(connstr::accessClosed(sourceFile, password));
+            source.open();
+            sourceLog = fixtures::content(source, "syslog");
+            db::Connection account(connstr::accessClosed(accountFile, password));
+            account.open();
+            before = snapshot(account);
+        }
+
+        ScriptedUi ui;
+        bool spoiled = false;
+        ui.onProcessEvents = [&] {
+            if (!damaged || spoiled || ui.waitWindows.empty() || ui.waitWindows[0].value[0] < 1)
+                return;
+            spoiled = true;
+            QFile file(sourceFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const qint64 half = file.size() / 2;
+            file.seek(half);
+            file.write(QByteArray(file.size() - half, '\xaa'));
+        };
+        ui.answerFile(sourceFile);
+        ui.answerPassword(OperatorPassword);
+        importAccount(accessAccount("演示帐套", accountFile), ws);
+
+        const QStringList messages = ui.messageTexts();
+        ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+        EXPECT_EQ(messages[0], Question);
+        ASSERT_TRUE(ws.second.isOpen());
+        EXPECT_EQ(schemas(), QStringList({"main"}));
+        if (damaged) {
+            EXPECT_TRUE(spoiled);
+            EXPECT_TRUE(messages[1].startsWith("帐套数据引入失败，帐套数据没有改变!\r")) << messages[1].toStdString();
+            expectRestored(ws.second, before);
+        } else {
+            EXPECT_EQ(messages[1], Done);
+            EXPECT_EQ(fixtures::content(ws.second, "syslog"), sourceLog);
+        }
+    }
+}
+
+// Another program writes the chosen file while it is imported (it holds the file's
+// write lock): the import still goes through, reading what that file held before.
+TEST_F(Import, ASourceAnotherProgramWritesIsStillImported)
+{
+    const QString accountFile = root.file("database/account.mdb");
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
+    const QString sourceFile = root.file("database/old.mdb");
+    fixtures::makeAccessAccount(sourceFile, fixtures::Content::Initialised);
+    db::Connection writer(connstr::accessClosed(sourceFile, password));
+    writer.open();
+    const QStringList sourceClients = fixtures::content(writer, "info_client");
+    writer.beginTransaction();
+    writer.execute("delete from info_client");
+
+    scripted.answerFile(sourceFile);
+    scripted.answerPassword(OperatorPassword);
+    importAccount(accessAccount("演示帐套", accountFile), ws);
+    writer.rollback();
+
+    EXPECT_EQ(scripted.messageTexts(), QStringList({Question, Done}));
+    EXPECT_FALSE(sourceClients.isEmpty());
+    EXPECT_EQ(fixtures::content(ws.second, "info_client"), sourceClients);
 }
 
 // The account's server goes away in the middle of the import: one message with the

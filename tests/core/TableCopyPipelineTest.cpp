@@ -151,15 +151,16 @@ TEST(TableCopy, ALostSourceConnectionEndsTheCopyAndUndoesTheTable)
     }
 }
 
-// A damaged page in the middle of a source table (an overflow page of a long text, which
-// counting the rows does not read): the rows before it were read, then the read fails;
-// the copy ends with the engine's text and the table is rolled back.
-TEST(TableCopy, ADamagedSourcePageMidwayEndsTheCopyAndUndoesTheTable)
+namespace {
+
+// A plain file whose table t holds rows 1 to 600, the rows from 301 on with long texts
+// whose first overflow page is damaged (which counting the rows does not read): reading
+// the table fails after row 300.
+void makeDamagedSource(const TempDir &dir, QString &plainFile)
 {
-    TempDir dir;
     const QString path = dir.file("plain.mdb");
     db::sqlite::createFile(path, QString());  // a plain file, so its pages can be found
-    const QString plainFile =
+    plainFile =
         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=True;Jet OLEDB:Database Password=";
     {
         Connection plain(plainFile);
@@ -191,6 +192,17 @@ TEST(TableCopy, ADamagedSourcePageMidwayEndsTheCopyAndUndoesTheTable)
         file.write(QByteArray("\xff\xff\xff\x7f", 4));  // a link to a page that does not exist
         file.close();
     }
+}
+
+}  // namespace
+
+// A damaged page in the middle of a source table: the rows before it were read, then the
+// read fails; the copy ends with the engine's text and the table is rolled back.
+TEST(TableCopy, ADamagedSourcePageMidwayEndsTheCopyAndUndoesTheTable)
+{
+    TempDir dir;
+    QString plainFile;
+    ASSERT_NO_FATAL_FAILURE(makeDamagedSource(dir, plainFile));
     Connection source(plainFile);
     source.open();
     Database destination(Kind::Sqlite, dir, "dst");
@@ -208,6 +220,38 @@ TEST(TableCopy, ADamagedSourcePageMidwayEndsTheCopyAndUndoesTheTable)
     }
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_GT(copy.rowCounter(), 0);  // rows went in before the damaged one, and were undone
+    EXPECT_FALSE(destination.connection().inTransaction());
+    EXPECT_EQ(destination.numbers("t"), QList<int>({900, 901}));
+}
+
+// The rows read before a failed read go in before the table is undone, so that a row the
+// destination refuses among them is reported, in its place, as a copy that inserts each
+// row as it reads it would report it.
+TEST(TableCopy, RowsReadBeforeAFailedReadAreReportedBeforeTheTableIsUndone)
+{
+    TempDir dir;
+    QString plainFile;
+    ASSERT_NO_FATAL_FAILURE(makeDamagedSource(dir, plainFile));
+    Connection source(plainFile);
+    source.open();
+    Database destination(Kind::Sqlite, dir, "dst");
+    destination.exec("create table t (n INTEGER CHECK (n <> 299), note TEXT)");
+    destination.fill("t", 2, 900);
+
+    CounterAtMessages ui;
+    auto window = ui.openWaitWindow(WaitKind::Progress);
+    TableCopy copy(source, destination.connection(), optionsOf(CopyMember::Import));
+    ui.copy = &copy;
+    try {
+        copy.run({"t"}, *window);
+        ADD_FAILURE() << "no error";
+    } catch (const CopyAborted &e) {
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains("CHECK constraint failed")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.countersAtMessages, QList<int>({298}));
+    EXPECT_EQ(copy.rowCounter(), 299);
     EXPECT_FALSE(destination.connection().inTransaction());
     EXPECT_EQ(destination.numbers("t"), QList<int>({900, 901}));
 }

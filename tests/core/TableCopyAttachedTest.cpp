@@ -1,0 +1,209 @@
+// The copy between two SQLite files with the source attached to the destination: chunks
+// the engine moves itself, and chunks that go row by row because a value needs
+// converting or a row is refused, must end exactly as the copy that reads and inserts
+// each row.
+#include "TableCopyFixture.h"
+
+#include "platform/SqliteAttached.h"
+#include "support/Bytes.h"
+
+using namespace tablecopytest;
+
+namespace {
+
+class CounterAtMessages : public ScriptedUi {
+public:
+    int showMessage(const QString &text, int flags, const QString &caption) override
+    {
+        countersAtMessages << (copy ? copy->rowCounter() : -1);
+        return ScriptedUi::showMessage(text, flags, caption);
+    }
+    const TableCopy *copy = nullptr;
+    QList<int> countersAtMessages;
+};
+
+const QString kColumns = "k INTEGER, s VARCHAR(10), n INTEGER, d DOUBLE, m CURRENCY, dt DATETIME, b BLOB, memo TEXT";
+const QString kPlainRow = "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', x'00ff', 'memo'";
+
+// Every stored row of a table, with each value's storage class, in rowid order.
+QStringList stored(Database &database, const QString &table, const QStringList &columns)
+{
+    QStringList parts{"rowid"};
+    for (const QString &column : columns)
+        parts << "typeof(" + column + ") || ':' || quote(" + column + ")";
+    QStringList rows;
+    for (const auto &row : database.rows("select " + parts.join(", ") + " from " + table + " order by rowid")) {
+        QStringList values;
+        for (const QVariant &value : row)
+            values << value.toString();
+        rows << values.join('|');
+    }
+    return rows;
+}
+
+struct Outcome {
+    QStringList messages;
+    QList<int> countersAtMessages;
+    int counter = 0;
+    int movedByEngine = 0;
+    std::map<QString, QStringList> tables;
+};
+
+Outcome copyInto(Database &source, const QString &sourcePath, Database &destination, CopyMember member,
+                 bool attached, const QStringList &tables, const std::map<QString, QStringList> &columns)
+{
+    CounterAtMessages ui;
+    auto window = ui.openWaitWindow(WaitKind::Progress);
+    std::optional<db::sqlite::AttachedFile> attachment;
+    if (attached)
+        attachment.emplace(destination.connection(), sourcePath, kKey, "copy_source");
+    TableCopy copy(source.connection(), destination.connection(), optionsOf(member));
+    ui.copy = &copy;
+    if (attachment)
+        copy.setAttachedSource(attachment->schema(), 3);
+    copy.run(tables, *window);
+    Outcome outcome;
+    outcome.messages = ui.messageTexts();
+    outcome.countersAtMessages = ui.countersAtMessages;
+    outcome.counter = copy.rowCounter();
+    outcome.movedByEngine = copy.rowsMovedByEngine();
+    for (const QString &table : tables)
+        outcome.tables[table] = stored(destination, table, columns.at(table));
+    return outcome;
+}
+
+}  // namespace
+
+// Rows of plain values, each fourth one with a value the engine cannot move as it is
+// stored (or a row the destination refuses), copied in chunks of three: the messages,
+// the counter at each, the counter and every stored value with its storage class are
+// those of the copy row by row; the chunks of plain rows went over by the engine.
+TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
+{
+    const QStringList specials = {
+        "null, null, null, null, null, null, null",                                   // nulls
+        "'  a b \t', 7, 1.5, 15000, '2004-03-05 14:07:09', x'00', ' memo\r\n'",        // blanks to trim
+        "'ab', 'x5', 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",                // no number
+        "'ab', 3000000000, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",          // beyond 32 bits
+        "'ab', 2.5, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",                 // a real for an integer
+        "'ab', 7, 'x', 15000, '2004-03-05 14:07:09', x'00', 'memo'",                   // no double
+        "'ab', 7, 3, 1.23456, '2004-03-05 14:07:09', x'00', 'memo'",                   // money as a real
+        "'ab', 7, 1.5, 'abc', '2004-03-05 14:07:09', x'00', 'memo'",                   // money as no number
+        "'ab', 7, 1.5, 15000, '2004-03-05', x'00', 'memo'",                            // a date only
+        "'ab', 7, 1.5, 15000, '2004-02-30 10:00:00', x'00', 'memo'",                   // no such day
+        "'ab', 7, 1.5, 15000, '2004-03-05T14:07:09', x'00', 'memo'",                   // another separator
+        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09.000', x'00', 'memo'",               // no milliseconds
+        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09.250', x'00', 'memo'",               // milliseconds
+        "'ab', 7, 1.5, 15000, 38051.5, x'00', 'memo'",                                 // a day number
+        "'ab', 7, 1.5, 15000, 'soon', x'00', 'memo'",                                  // no date
+        "cast(x'61c3' as text), 7, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",  // no well-formed UTF-8
+        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', 'text', 'memo'",                  // a text for a blob
+        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', x'', x'6d656d6f'",                 // a blob for a text
+        "'ab', 7, 1.5, 15000, '0000-01-01 00:00:00', x'00', 'memo'",                   // year 0
+    };
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    const QString sourcePath = dir.file("src.mdb");
+    source.create("t", kColumns.split(", "));
+    // a table whose kinds differ between the two files goes row by row as a whole
+    source.create("u", {"k INTEGER", "v VARCHAR(10)"});
+    source.connection().beginTransaction();
+    int k = 0;
+    for (const QString &special : specials) {
+        for (int plain = 0; plain < 3; ++plain)
+            source.exec("insert into t values (" + QString::number(++k) + ", " + kPlainRow + ")");
+        source.exec("insert into t values (" + QString::number(++k) + ", " + special + ")");
+    }
+    source.exec("insert into t values (1, " + kPlainRow + ")");  // refused: k is unique in the destination
+    for (int row = 1; row <= 5; ++row)
+        source.exec(QString("insert into u values (%1, '%2')").arg(row).arg(row == 3 ? "x" : QString::number(row)));
+    source.connection().commit();
+    const std::map<QString, QStringList> columns = {
+        {"t", {"k", "s", "n", "d", "m", "dt", "b", "memo"}}, {"u", {"k", "v"}}};
+
+    for (CopyMember member : {CopyMember::Import, CopyMember::Backup}) {
+        SCOPED_TRACE(member == CopyMember::Import ? "import" : "backup");
+        Outcome outcomes[2];
+        for (bool attached : {false, true}) {
+            Database destination(Kind::Sqlite, dir, QString("dst%1%2").arg(int(member)).arg(int(attached)));
+            destination.create("t", kColumns.split(", "));
+            destination.exec("create unique index t_k on t (k)");
+            destination.create("u", {"k INTEGER", "v INTEGER"});
+            destination.exec("insert into t (k) values (-1)");  // emptied first
+            outcomes[attached] = copyInto(source, sourcePath, destination, member, attached, {"t", "u"}, columns);
+        }
+        const Outcome &rowByRow = outcomes[0];
+        const Outcome &chunked = outcomes[1];
+        EXPECT_EQ(chunked.messages, rowByRow.messages);
+        EXPECT_EQ(chunked.countersAtMessages, rowByRow.countersAtMessages);
+        EXPECT_EQ(chunked.counter, rowByRow.counter);
+        EXPECT_EQ(chunked.tables, rowByRow.tables);
+        EXPECT_GE(rowByRow.messages.size(), 8);
+        EXPECT_EQ(rowByRow.movedByEngine, 0);
+        EXPECT_GE(chunked.movedByEngine, 3 * 3);
+        EXPECT_LT(chunked.movedByEngine, int(rowByRow.tables.at("t").size()));
+    }
+}
+
+// A stop asked for while a table goes over in chunks ends the copy after the chunk in
+// hand: its rows are kept, in order, the next table is not touched and the destination
+// is outside any transaction; the counter and the row bar say how many went over.
+TEST(TableCopyAttached, AStopEndsTheCopyAfterTheChunkInHand)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    for (const QString table : {"t1", "t2"}) {
+        source.create(table, {"n INTEGER"});
+        destination.create(table, {"n INTEGER"});
+    }
+    source.fill("t1", 5000);
+    source.fill("t2", 3);
+    destination.fill("t2", 1, 100);
+
+    ScriptedUi ui;
+    auto window = ui.openWaitWindow(WaitKind::Progress);
+    db::sqlite::AttachedFile attached(destination.connection(), dir.file("src.mdb"), kKey, "copy_source");
+    TableCopy copy(source.connection(), destination.connection(), optionsOf(CopyMember::Import));
+    copy.setAttachedSource(attached.schema(), 100);
+    copy.setRefreshInterval(0);
+    ui.onProcessEvents = [&] {
+        if (window->value(1) >= 300)
+            copy.requestStop();
+    };
+    copy.run({"t1", "t2"}, *window);
+
+    EXPECT_EQ(destination.numbers("t1"), range(1, 300));
+    EXPECT_EQ(copy.rowCounter(), 300);
+    EXPECT_EQ(copy.rowsMovedByEngine(), 300);
+    EXPECT_EQ(ui.waitWindows.at(0).texts[1].last(), "引入数据记录300条");
+    EXPECT_EQ(destination.numbers("t2"), QList<int>({100}));
+    EXPECT_FALSE(destination.connection().inTransaction());
+}
+
+// The attachment lasts as long as its guard, and is refused inside a transaction; a
+// wrong key is refused when the file is attached, not at the first copy.
+TEST(TableCopyAttached, TheSourceIsAttachedForTheGuardsLifeOnly)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    const auto schemas = [&] {
+        QStringList names;
+        for (const auto &row : destination.rows("pragma database_list"))
+            names << row.at(1).toString();
+        return names;
+    };
+    {
+        db::sqlite::AttachedFile attached(destination.connection(), dir.file("src.mdb"), kKey, "copy_source");
+        EXPECT_EQ(schemas(), QStringList({"main", "copy_source"}));
+    }
+    EXPECT_EQ(schemas(), QStringList({"main"}));
+    EXPECT_THROW(db::sqlite::AttachedFile(destination.connection(), dir.file("src.mdb"), "wrong key", "copy_source"),
+                 Error);
+    EXPECT_EQ(schemas(), QStringList({"main"}));
+    destination.connection().beginTransaction();
+    EXPECT_THROW(db::sqlite::AttachedFile(destination.connection(), dir.file("src.mdb"), kKey, "copy_source"), Error);
+    destination.connection().rollback();
+    EXPECT_EQ(schemas(), QStringList({"main"}));
+}
