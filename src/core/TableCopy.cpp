@@ -1,14 +1,18 @@
 #include "core/TableCopy.h"
 
+#include "platform/SqliteIndexes.h"
+
 #include "core/CopyReader.h"
 #include "core/RowInserter.h"
 #include "core/TableCopyChunks.h"
+#include "platform/SqliteIndexes.h"
 #include "platform/SqliteMaintenance.h"
 #include "platform/Transaction.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 using tablecopy::AttachedTable;
 using tablecopy::Handover;
@@ -93,7 +97,7 @@ const QString kTableSavepoint = QStringLiteral("table_copy_table");
 // keep() undoes the table, whatever the way out.
 class TableCopy::TableScope {
 public:
-    explicit TableScope(db::Connection &destination)
+    explicit TableScope(db::Connection &destination) : m_destination(destination)
     {
         try {
             if (destination.inTransaction())
@@ -116,9 +120,18 @@ public:
             throw CopyAborted(e.text());
         }
     }
+    // The destination table's plain indexes go until the rows are in (SQLite): they are
+    // made again when the table is kept, and come back with the undo otherwise.
+    void setIndexesAside(const QString &table)
+    {
+        if (m_destination.engine() == db::Engine::Sqlite)
+            m_indexes = db::sqlite::dropPlainIndexes(m_destination, table);
+    }
     void keep()
     {
         try {
+            for (const QString &statement : std::exchange(m_indexes, {}))
+                m_destination.execute(statement);
             if (m_savepoint)
                 m_savepoint->release();
             else
@@ -129,8 +142,10 @@ public:
     }
 
 private:
+    db::Connection &m_destination;
     std::optional<db::Savepoint> m_savepoint;
     std::optional<db::Transaction> m_transaction;
+    QStringList m_indexes;  // statements that make the indexes set aside again
 };
 
 void TableCopy::copyTable(const QString &table, WaitWindow &progress)
@@ -145,6 +160,7 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
     // Empty the destination table; the emptying stays when only rows fail later.
     try {
         m_destination.execute(QStringLiteral("delete from ") + name);
+        scope.setIndexesAside(table);
     } catch (const Error &e) {
         undoTable();
         reportTableFailure(e.text());

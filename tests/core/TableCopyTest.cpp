@@ -515,3 +515,50 @@ TEST(TableCopy, APostgresBatchThatFailsWhileStreamingIsRedoneRowByRow)
     EXPECT_EQ(destination.numbers("t"), range(1, 4500));
     EXPECT_EQ(copy.counter, 4500);
 }
+
+// A SQLite destination's plain indexes are made again after the rows are in, and come
+// back as they were when the table is undone; unique ones refuse rows as before.
+TEST(TableCopy, PlainIndexesOfASqliteDestinationAreMadeAgainAfterTheRows)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    source.create("t", {"n INTEGER", "s VARCHAR(10)"});
+    source.exec("with recursive r(i) as (select 1 union all select i + 1 from r where i < 300) "
+                "insert into t select i, 'v' || (i % 7) from r");
+    source.exec("insert into t values (150, 'dup')");
+    for (const QString table : {"t", "gone"}) {
+        destination.create(table, {"n INTEGER", "s VARCHAR(10)"});
+        destination.exec("create index " + table + "_s on " + table + " (s)");
+        destination.exec("CREATE  INDEX " + table + "_sn ON " + table + " (s, n) WHERE n > 10");
+        destination.exec("create unique index " + table + "_n on " + table + " (n)");
+    }
+    const auto indexes = [&] {
+        QStringList all;
+        auto cursor = destination.connection().query(
+            "select name, sql from sqlite_master where type = 'index' order by name");
+        while (cursor->next())
+            all << cursor->value(0).toString() + ": " + cursor->value(1).toString();
+        return all;
+    };
+    const QStringList before = indexes();
+    ASSERT_EQ(before.size(), 6);
+
+    CopyRun copy;
+    copy.run(source.connection(), destination.connection(), CopyMember::Import, {"t"});
+    ASSERT_EQ(copy.ui.messages.size(), 1u);  // the second 150
+    EXPECT_EQ(copy.counter, 300);
+    EXPECT_EQ(indexes(), before);
+    auto used = destination.connection().query("select count(*) from t indexed by t_s where s = 'v3'");
+    ASSERT_TRUE(used->next());
+    EXPECT_EQ(used->value(0).toInt(), 43);
+    used.reset();
+
+    // the import ends at a table its source lacks: that table is undone, indexes and all
+    CopyRun failed;
+    EXPECT_THROW(failed.run(source.connection(), destination.connection(), CopyMember::Import, {"gone"}), Error);
+    EXPECT_EQ(indexes(), before);
+    auto check = destination.connection().query("pragma integrity_check");
+    ASSERT_TRUE(check->next());
+    EXPECT_EQ(check->value(0).toString(), "ok");
+}
