@@ -326,6 +326,7 @@ void DataSet::read(RowFilter filter, Where where)
     m_cursor.reset();  // before the new query: the connection is free for it
     m_pagedMore = false;
     m_resumeAt = -1;
+    m_longReadFrom = -1;
     // Not inside the caller's transaction: on PostgreSQL a refused condition would abort it.
     if (!where.where.isEmpty() && m_connection && !m_connection->inTransaction() && isSelect(m_commandText)) {
         Params params = m_params;
@@ -462,6 +463,29 @@ QString DataSet::restText(qint64 offset, int limit) const
     return text + QStringLiteral(" offset ") + QString::number(offset);
 }
 
+void DataSet::beginLongRead()
+{
+    if (!m_pagedMore || m_longReadFrom >= 0)
+        return;
+    m_longReadFrom = m_pagedOffset;
+    m_longReadCounted = m_readRowCount;
+    m_pagedMore = false;
+    m_resumeAt = m_pagedOffset;  // the next read opens the statement to the end
+}
+
+void DataSet::endLongRead()
+{
+    if (m_longReadFrom < 0)
+        return;
+    if (m_cursor || m_resumeAt >= 0) {  // rows left: back to pages from the first of them
+        m_cursor.reset();
+        m_resumeAt = -1;
+        m_pagedOffset = m_longReadFrom + (m_readRowCount - m_longReadCounted);
+        m_pagedMore = true;
+    }
+    m_longReadFrom = -1;
+}
+
 std::unique_ptr<RowStream> DataSet::streamRest()
 {
     if (m_pagedMore) {
@@ -528,6 +552,7 @@ void DataSet::close()
     m_cursor.reset();
     m_pagedMore = false;
     m_resumeAt = -1;
+    m_longReadFrom = -1;
     m_activeFilter = {};
     m_activeWhere = {};
     if (isOpen() || fetchedCount() > 0)

@@ -155,6 +155,14 @@ public:
     // this or by the stream's reads.
     std::unique_ptr<RowStream> streamRest();
 
+    // A read of every row ahead, a chunk at a time (with progress): on a SQLite file the
+    // rest then comes from one statement held open until endLongRead(), instead of a
+    // statement per page that runs the query again; the file stays read-locked meanwhile.
+    // endLongRead() lets the file go when rows are left (a cancelled read): later reads
+    // go by pages again.
+    void beginLongRead();
+    void endLongRead();
+
     // Rows read at a time after the first screen, at first: later reads of a long walk
     // take more at a time (see readRows and pgQueryInBatches).
     static constexpr int chunkSize = 256;
@@ -200,6 +208,10 @@ private:
     // A stream took the query's cursor (see streamRest): the next read runs the query
     // again from this row of it; -1 when not.
     qint64 m_resumeAt = -1;
+    // Inside beginLongRead() on a SQLite file: the page offset it began at and the rows
+    // read then; -1 when not.
+    qint64 m_longReadFrom = -1;
+    qint64 m_longReadCounted = 0;
 };
 
 // Rows of a query read once, a chunk at a time, and not kept (see DataSet::streamRest).

@@ -231,6 +231,43 @@ TEST_P(LazyDataSet, AFilterKeepsTheRowsItAcceptsAsTheyAreRead)
     EXPECT_FALSE(data->canFetchMore());
 }
 
+// A long read stopped part-way leaves the rest to be read as before, from the right row,
+// with the row filter kept; read to its end, it gives every row once.
+TEST_P(LazyDataSet, ALongReadStoppedPartWayReadsOnFromWhereItStopped)
+{
+    auto data = std::make_unique<db::DataSet>(&connection);
+    data->setCommandText("select id, grp, note from log order by note, id");
+    data->setRowFilter([](const std::vector<db::Field> &, const std::vector<QVariant> &row) {
+        return row[0].toInt() % 3 != 0;
+    });
+    data->open();
+    db::DataSet whole(&connection);
+    whole.setCommandText(data->commandText());
+    whole.open();
+    std::vector<int> expected;
+    for (int row = 0; whole.hasRow(row); ++row)
+        if (whole.value(row, 0).toInt() % 3 != 0)
+            expected.push_back(whole.value(row, 0).toInt());
+    whole.close();
+
+    for (int stopAfter : {2, 0}) {  // chunks read before the stop; 0: to the end
+        SCOPED_TRACE(stopAfter);
+        data->requery();
+        data->beginLongRead();
+        for (int chunk = 0; data->canFetchMore() && (stopAfter == 0 || chunk < stopAfter); ++chunk)
+            data->fetchMore(2000);
+        data->endLongRead();
+        if (stopAfter > 0) {
+            EXPECT_TRUE(data->canFetchMore());
+            EXPECT_TRUE(data->hasRow(data->fetchedCount()));  // reads on by pages
+        }
+        std::vector<int> got;
+        for (int row = 0; data->hasRow(row); ++row)
+            got.push_back(data->value(row, 0).toInt());
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // A condition the engine applies first: the filter sees only the rows it keeps, also on
 // the pages read later and after an order on the engine; one the engine refuses is left out.
 TEST_P(LazyDataSet, APrefilterSiftsOnTheEngineForEveryRowRead)

@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -157,9 +158,19 @@ bool DataGrid::needsAllRows() const
 void DataGrid::readRestAfterReset()
 {
     m_readPending = false;
-    if (!needsAllRows() || readAllRows())
+    db::RecordSet *records = dataSource();
+    if (!needsAllRows() || !records || !records->isOpen() || !records->canFetchMore())
         return;
-    if (m_view->model() == m_groupModel)
+    // the rows read so far are shown one to one until every row is in, then grouped once
+    const bool grouped = m_view->model() == m_groupModel;
+    if (grouped)
+        useModel(m_model);
+    if (readAllRows()) {
+        if (grouped)
+            updateView();
+        return;
+    }
+    if (grouped)
         showRowsUngrouped();
     if (footerNeedsAllRows())
         setFooterVisible(false);
@@ -171,6 +182,13 @@ bool DataGrid::readAllRows() const
     db::RecordSet *records = dataSource();
     if (!records || !records->isOpen() || !records->canFetchMore())
         return true;
+    const bool pause = m_view->model() != m_groupModel;  // no view needs it meanwhile
+    if (pause)
+        m_groupModel->setPaused(true);
+    const auto resume = qScopeGuard([&] {
+        if (pause)
+            m_groupModel->setPaused(false);
+    });
     return RowReading::readAll(*records,
                                GridOutput::progressWindow(window(), QStringLiteral("正在载入数据,请稍候...")));
 }

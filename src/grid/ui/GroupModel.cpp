@@ -77,9 +77,21 @@ QString GroupModel::groupKeyOf(int record, int level) const
     return key;
 }
 
+void GroupModel::setPaused(bool paused)
+{
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    if (!paused) {
+        beginResetModel();
+        regroup();
+        endResetModel();
+    }
+}
+
 void GroupModel::beginChange()
 {
-    if (m_changing)
+    if (m_changing || m_paused)
         return;
     m_changing = true;
     beginResetModel();

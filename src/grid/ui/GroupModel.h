@@ -40,6 +40,9 @@ public:
     // The per-column value filter: column -> the text its cells must show (blankText()
     // for empty cells). Empty: every record.
     void setValueFilters(const QMap<int, QString> &filters);
+    // While paused (no view shows this model), rows read into the record set are not
+    // grouped one chunk after another; going on groups them all once.
+    void setPaused(bool paused);
     const QMap<int, QString> &valueFilters() const { return m_filters; }
     bool passes(int recordRow) const;
     // The records that pass the filter, in the record set's order.
@@ -117,4 +120,5 @@ private:
     static constexpr int kFilteredOut = -2;
     std::vector<int> m_placeOf;
     bool m_changing = false;
+    bool m_paused = false;
 };
