@@ -193,8 +193,9 @@ TEST_F(Compaction, ANewPasswordKeepsOwnerGroupAndMode)
 {
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
     struct stat was {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
     EXPECT_TRUE(compactAccessFile(path, "old", "new", "2000"));

@@ -30,7 +30,8 @@ TEST(Utf8Text, WellFormedIsTheFormQtDecodesWithoutLoss)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(db::isValidUtf8(c.bytes.constData(), c.bytes.size()), c.wellFormed) << c.bytes.toHex().constData();
-        if (c.wellFormed)  // decoding and encoding again gives the same bytes
+        if (c.wellFormed) {  // decoding and encoding again gives the same bytes
             EXPECT_EQ(QString::fromUtf8(c.bytes).toUtf8(), c.bytes) << c.bytes.toHex().constData();
+        }
     }
 }

@@ -68,8 +68,9 @@ TEST(ValueForms, ReadingDatesAndTimes)
     for (const auto &c : cases) {
         const QDateTime strict = db::parseDateTime(c.text);
         EXPECT_EQ(strict, c.strict) << c.text.toStdString();
-        if (strict.isValid())
+        if (strict.isValid()) {
             EXPECT_EQ(strict.timeSpec(), Qt::UTC) << c.text.toStdString();
+        }
         const std::optional<QDateTime> loose = db::parseDateTimeLoosely(c.text);
         EXPECT_EQ(loose.value_or(QDateTime()), c.loose) << c.text.toStdString();
     }

@@ -178,8 +178,9 @@ TEST_F(MainWindowTest, CascadeKeepsTheWindowsLargeAndInside)
         EXPECT_TRUE(area.contains(subs[i]->geometry())) << i;
         EXPECT_GE(subs[i]->width(), area.width() * 2 / 3) << i;
         EXPECT_GE(subs[i]->height(), area.height() * 2 / 3) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(subs[i]->pos().y(), subs[i - 1]->pos().y()) << i;
+        }
     }
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), subs.last());
 }
