@@ -2,7 +2,9 @@
 
 #include "platform/Error.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 namespace {
@@ -52,16 +54,83 @@ bool convert(const char *to, const char *from, const QByteArray &input, QByteArr
     return ok;
 }
 
+// The GBK form of every UTF-16 unit: the lead byte shifted over the trail byte, a
+// single byte as it is, 0 for none (surrogates among them). Taken from iconv once, a
+// unit at a time (a failing unit in a longer conversion costs iconv a re-conversion
+// of its buffer), so that encoding is a lookup per character.
+const std::array<std::uint16_t, 0x10000> &encodingTable()
+{
+    static const std::array<std::uint16_t, 0x10000> table = [] {
+        std::array<std::uint16_t, 0x10000> t{};
+        for (char16_t c = 1; c < 0x80; ++c)
+            t[c] = c;
+        iconv_t cd = iconv_open("GBK", "UTF-16LE");
+        if (cd == iconv_t(-1))
+            throw Error(QStringLiteral("无法转换字符集 UTF-16LE -> GBK"));
+        for (std::uint32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            char16_t unit = char16_t(c);
+            char *in = reinterpret_cast<char *>(&unit);
+            size_t inLeft = sizeof unit;
+            unsigned char bytes[4];
+            char *out = reinterpret_cast<char *>(bytes);
+            size_t outLeft = sizeof bytes;
+            if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1)) {
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                continue;
+            }
+            const size_t length = sizeof bytes - outLeft;
+            if (length == 1)
+                t[c] = bytes[0];
+            else if (length == 2)
+                t[c] = std::uint16_t(bytes[0] << 8 | bytes[1]);
+        }
+        iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+// Encodes through the table; a unit without a GBK form gives '?' when replace is set,
+// and nullopt otherwise. A lone surrogate is '?' either way, as its UTF-8 form
+// (QString::toUtf8) always was.
+std::optional<QByteArray> encodeByTable(const QString &text, bool replace)
+{
+    const auto &table = encodingTable();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (const std::uint16_t g = table[c]) {
+            if (g > 0xFF)
+                out += char(g >> 8);
+            out += char(g & 0xFF);
+            continue;
+        }
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair)
+            ++i;
+        if (pair && !replace)
+            return std::nullopt;
+        if (!pair && !QChar::isSurrogate(c) && !replace)
+            return std::nullopt;
+        out += '?';
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace gbk {
 
 std::optional<QByteArray> tryEncode(const QString &text)
 {
-    QByteArray out;
-    if (!convert("GBK", "UTF-8", text.toUtf8(), out, false))
-        return std::nullopt;
-    return out;
+    return encodeByTable(text, false);
 }
 
 QByteArray encode(const QString &text)
@@ -81,9 +150,7 @@ QString decode(const QByteArray &bytes)
 
 int byteLength(const QString &text)
 {
-    QByteArray out;
-    convert("GBK", "UTF-8", text.toUtf8(), out, true);
-    return int(out.size());
+    return int(encodeByTable(text, true)->size());
 }
 
 QString cutToBytes(const QString &text, int maxBytes)

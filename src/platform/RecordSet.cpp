@@ -2,9 +2,9 @@
 
 #include "platform/Gbk.h"
 #include "platform/PgEngine.h"
+#include "platform/SqlOrder.h"
 
 #include <QMetaType>
-#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -566,11 +566,12 @@ void DataSet::requery()
 
 QString DataSet::queryText(const Where &where) const
 {
-    QString text = m_commandText;
+    const bool ordered = !m_orderBy.isEmpty() && !m_orderedByCommand;
+    QString text = ordered ? m_underOrder : m_commandText;
     if (!where.where.isEmpty())
         text = QStringLiteral("select * from (") + withoutTrailingSemicolons(text)
             + QStringLiteral(") console_filtered where ") + where.where;
-    if (m_orderBy.isEmpty() || m_orderedByCommand)
+    if (!ordered)
         return text;
     return QStringLiteral("select * from (") + withoutTrailingSemicolons(text) + QStringLiteral(") console_ordered")
         + m_orderBy;
@@ -595,32 +596,19 @@ bool engineOrdersLikeMemory(FieldKind kind)
 
 namespace {
 
-// Whether sql ends in an ORDER BY of exactly these result columns, by plain or quoted
-// names, each ascending or descending (nothing else: no collation, NULLS, LIMIT, number
-// or expression), outside any parenthesis, literal or comment.
-bool ordersBy(const QString &sql, const std::vector<std::pair<QString, bool>> &keys)
+// Whether the query's own order is exactly these result columns, each ascending or
+// descending.
+bool ordersBy(const std::optional<sqlorder::OwnOrder> &own, const std::vector<std::pair<QString, bool>> &keys)
 {
-    static const QString term = QStringLiteral(R"(("[^"]+"|[A-Za-z_][A-Za-z0-9_]*)(?:\s+(asc|desc))?)");
-    static const QRegularExpression trailing(QStringLiteral(R"(\border\s+by\s+((?:%1\s*,\s*)*%1)\s*$)").arg(term),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression oneTerm(term, QRegularExpression::CaseInsensitiveOption);
-    const QString text = withoutTrailingSemicolons(sql);
-    if (text.contains(QLatin1String("--")) || text.contains(QLatin1String("/*")))
+    if (!own || own->terms.size() != keys.size())
         return false;
-    const QRegularExpressionMatch match = trailing.match(text);
-    if (!match.hasMatch() || text.left(match.capturedStart()).count(QLatin1Char('\'')) % 2 != 0)
-        return false;
-    size_t k = 0;
-    for (auto it = oneTerm.globalMatch(match.captured(1)); it.hasNext(); ++k) {
-        const QRegularExpressionMatch m = it.next();
-        QString name = m.captured(1);
-        if (name.startsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        const bool descending = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
-        if (k >= keys.size() || name.compare(keys[k].first, Qt::CaseInsensitive) != 0 || descending != keys[k].second)
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const sqlorder::Term &term = own->terms[k];
+        if (!term.qualifier.isEmpty() || term.name.compare(keys[k].first, Qt::CaseInsensitive) != 0
+            || term.descending != keys[k].second)
             return false;
     }
-    return k == keys.size();
+    return true;
 }
 
 }  // namespace
@@ -634,17 +622,22 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
         m_orderedByCommand = false;
         return true;
     }
-    const bool postgres = m_connection->engine() == Engine::Postgres;
-    QString orderBy;
-    for (const auto &[name, descending] : keys) {
-        int matches = 0;
+    // the one field of the result a name gives, or null
+    const auto onlyField = [this](const QString &name) -> const Field * {
         const Field *found = nullptr;
         for (const Field &f : fields())
             if (f.name.compare(name, Qt::CaseInsensitive) == 0) {
-                ++matches;
+                if (found)
+                    return nullptr;
                 found = &f;
             }
-        if (matches != 1 || found->name.isEmpty() || !engineOrdersLikeMemory(found->kind))
+        return found && !found->name.isEmpty() ? found : nullptr;
+    };
+    const bool postgres = m_connection->engine() == Engine::Postgres;
+    QString orderBy;
+    for (const auto &[name, descending] : keys) {
+        const Field *found = onlyField(name);
+        if (!found || !engineOrdersLikeMemory(found->kind))
             return false;
         orderBy += orderBy.isEmpty() ? QStringLiteral(" order by ") : QStringLiteral(", ");
         orderBy += m_connection->quoteIdentifier(found->name);
@@ -655,12 +648,34 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
         if (postgres)  // SQLite puts NULL first ascending and last descending already
             orderBy += descending ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first");
     }
-    if (orderBy == m_orderBy && m_rowsOrdered)
-        return true;  // read in this order already
+    const std::optional<sqlorder::OwnOrder> own = sqlorder::ownOrder(m_commandText);
     // The query's own order: SQLite would sort its rows again under a second ORDER BY
     // instead of reading them as they come (through an index), so none is added.
-    const bool commandOrder = !postgres && ordersBy(m_commandText, keys)
+    const bool commandOrder = !postgres && ordersBy(own, keys)
         && std::all_of(keys.begin(), keys.end(), [&](const auto &key) { return !isTextKind(field(key.first).kind); });
+    // Otherwise the query's own order, when it names result columns, moves outside as
+    // the tie-breaker, which keeps the order of equal rows as an in-memory sort would.
+    // Left inside, the engine would follow it first (SQLite through an index, a table
+    // lookup per row) and then sort every row again.
+    QString underOrder = m_commandText;
+    if (!commandOrder && own) {
+        QString tieBreak;
+        for (const sqlorder::Term &term : own->terms) {
+            const Field *found = term.resultName.isEmpty() ? nullptr : onlyField(term.resultName);
+            if (!found) {
+                tieBreak.clear();
+                break;
+            }
+            tieBreak += QStringLiteral(", ") + m_connection->quoteIdentifier(found->name)
+                + (term.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        }
+        if (!tieBreak.isEmpty()) {
+            orderBy += tieBreak;
+            underOrder = own->before;
+        }
+    }
+    if (orderBy == m_orderBy && m_rowsOrdered)
+        return true;  // read in this order already
     if (commandOrder && (m_orderBy.isEmpty() || m_orderedByCommand)) {
         m_orderBy = orderBy;  // the rows held are in that order already
         m_orderedByCommand = true;
@@ -668,14 +683,17 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
         return true;
     }
     const QString previous = m_orderBy;
+    const QString previousUnder = m_underOrder;
     const bool previousByCommand = m_orderedByCommand;
     m_orderBy = orderBy;
+    m_underOrder = underOrder;
     m_orderedByCommand = commandOrder;
     try {
         read(m_activeFilter, m_activeWhere);
     } catch (const Error &) {
         // not an order the engine takes (an unusual query): the rows as they were
         m_orderBy = previous;
+        m_underOrder = previousUnder;
         m_orderedByCommand = previousByCommand;
         read(m_activeFilter, m_activeWhere);
         return false;

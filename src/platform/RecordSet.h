@@ -183,6 +183,7 @@ private:
     QString m_commandText;
     QString m_orderBy;  // " order by ..." applied on the engine; empty when none
     bool m_orderedByCommand = false;  // m_orderBy is the command text's own order
+    QString m_underOrder;  // the command text m_orderBy applies to: without its own order when moved
     Params m_params;
     RowFilter m_filter;        // for the next read
     RowFilter m_activeFilter;  // of the rows read since the last open/requery

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using db::Engine;
 
 namespace {
@@ -192,6 +194,40 @@ TEST_P(LazyDataSet, AnEngineOrderGivesTheOrderOfTheRowsSortedInMemory)
     auto odd = openLog("select id, note as \"a\"\"b; drop table log\" from log");
     EXPECT_TRUE(odd->orderOnEngine({{"a\"b; drop table log", true}}));
     EXPECT_EQ(odd->recordCount(), Rows);
+}
+
+// The query's own order, moved outside the one asked for, still orders the rows equal in
+// it, as a stable sort in memory would; with a prefilter too.
+TEST_P(LazyDataSet, TheQuerysOwnOrderOrdersTheRowsEqualInTheOneAskedFor)
+{
+    const QString sql = "select log.id, log.grp, log.note as n, log.stamp from log order by log.stamp desc";
+    for (const QString &where : {QString(), QString("n like 'n1%'")}) {
+        auto inMemory = openLog(sql);
+        if (!where.isEmpty()) {
+            inMemory->setPrefilter(where, {});
+            inMemory->requery();
+        }
+        inMemory->fetchAll();
+        std::vector<int> expected;
+        for (int row = 0; row < inMemory->recordCount(); ++row)
+            expected.push_back(row);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const QVariant ga = inMemory->value(a, 1), gb = inMemory->value(b, 1);
+            return gb.isNull() ? false : ga.isNull() || ga.toInt() < gb.toInt();
+        });
+
+        auto onEngine = openLog(sql);
+        onEngine->setPrefilter(where, {});
+        onEngine->requery();
+        ASSERT_TRUE(onEngine->orderOnEngine({{"grp", false}}));
+        ASSERT_EQ(onEngine->recordCount(), int(expected.size()));
+        for (size_t row = 0; row < expected.size(); ++row)
+            ASSERT_EQ(onEngine->value(int(row), 0), inMemory->value(expected[row], 0)) << "row " << row;
+        // back to no order: the query's own again
+        ASSERT_TRUE(onEngine->orderOnEngine({}));
+        onEngine->requery();
+        EXPECT_EQ(onEngine->value(0, 0), inMemory->value(0, 0));
+    }
 }
 
 TEST_P(LazyDataSet, AFilterKeepsTheRowsItAcceptsAsTheyAreRead)
