@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -250,29 +251,41 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
                 "%.3f s, all %d rows %.3f s\n",
                 engine, filterFirst, matched, filterAll, engineWhereFirst, engineMatched, engineWhereAll);
 
-    // export of all rows to text
+    // export of all rows to text: the best of three runs of each, ours and the engine's
+    const auto best = [](const std::function<void()> &run) {
+        double fastest = 0;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            run();
+            fastest = i == 0 ? seconds(timer) : std::min(fastest, seconds(timer));
+        }
+        return fastest;
+    };
     list.requery();
     resetPeak();
     const double exportStartMb = statusMb("VmRSS:");
-    t.restart();
     GridOutput::GridSource source(grid);
     tableexport::Options options;
     options.gbk = false;
-    tableexport::write(tableexport::Format::Text, source, folder + QStringLiteral("/grid.txt"), options);
-    const double exported = seconds(t);
+    const double exported = best([&] {
+        list.requery();
+        tableexport::write(tableexport::Format::Text, source, folder + QStringLiteral("/grid.txt"), options);
+    });
     const double exportPeak = peakMb();
     // the fixed export's own encoding
-    list.requery();
-    t.restart();
     GridOutput::GridSource gbkSource(grid);
-    tableexport::write(tableexport::Format::Text, gbkSource, folder + QStringLiteral("/grid-gbk.txt"));
-    const double exportedGbk = seconds(t);
+    const double exportedGbk = best([&] {
+        list.requery();
+        tableexport::write(tableexport::Format::Text, gbkSource, folder + QStringLiteral("/grid-gbk.txt"));
+    });
     const QString dump = folder + (postgres ? QStringLiteral("/engine-pg.txt") : QStringLiteral("/engine.txt"));
-    t.restart();
-    if (postgres) {
-        if (!psqlCopy(listSql, dump))
-            std::printf("%s: psql's \\copy failed\n", engine);
-    } else {
+    const double engineDump = best([&] {
+        if (postgres) {
+            if (!psqlCopy(listSql, dump))
+                std::printf("%s: psql's \\copy failed\n", engine);
+            return;
+        }
         QFile out(dump);
         out.open(QIODevice::WriteOnly);
         auto cursor = c.query(listSql);
@@ -287,9 +300,8 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
             line += "\r\n";
             out.write(line);
         }
-    }
-    const double engineDump = seconds(t);
-    std::printf("%s: export of %d rows to text %.3f s in UTF-8, %.3f s in GBK (%.0f MB at its start, peak %.0f MB, "
+    });
+    std::printf("%s: export of %d rows to text (best of 3) %.3f s in UTF-8, %.3f s in GBK (%.0f MB at its start, peak %.0f MB, "
                 "%d rows held by the grid); engine's own dump %.3f s\n",
                 engine, source.knownRowCount(), exported, exportedGbk, exportStartMb, exportPeak,
                 list.fetchedCount(), engineDump);

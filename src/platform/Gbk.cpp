@@ -98,29 +98,32 @@ const std::array<std::uint16_t, 0x10000> &encodingTable()
 std::optional<QByteArray> encodeByTable(const QString &text, bool replace)
 {
     const auto &table = encodingTable();
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    QByteArray out(text.size() * 2, Qt::Uninitialized);  // no unit takes more
+    char *put = out.data();
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
         if (c < 0x80) {
-            out += char(c);
+            *put++ = char(c);
             continue;
         }
         if (const std::uint16_t g = table[c]) {
             if (g > 0xFF)
-                out += char(g >> 8);
-            out += char(g & 0xFF);
+                *put++ = char(g >> 8);
+            *put++ = char(g & 0xFF);
             continue;
         }
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]);
         if (pair)
             ++i;
         if (pair && !replace)
             return std::nullopt;
         if (!pair && !QChar::isSurrogate(c) && !replace)
             return std::nullopt;
-        out += '?';
+        *put++ = '?';
     }
+    out.truncate(put - out.data());
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/PgInternal.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace db {
 
@@ -140,7 +141,9 @@ namespace {
 // A cursor on the server (DECLARE ... WITH HOLD), read FETCH by FETCH. Declared outside
 // a transaction, it lives in a reader transaction of its own until another statement
 // runs on the connection; that commit leaves its remaining rows on the server.
-class PgBatchCursor final : public Cursor {
+// A long read asks for the next batch as soon as one arrives, so that the server makes
+// it while this side converts the rows in hand; any other statement takes it first.
+class PgBatchCursor final : public Cursor, public Unfinished {
 public:
     PgBatchCursor(PgConnection &engine, QByteArray name, std::vector<Field> fields, int batch)
         : m_engine(&engine), m_shared(engine.shared()), m_name(std::move(name)), m_fields(std::move(fields)),
@@ -153,6 +156,8 @@ public:
         auto shared = m_shared.lock();
         if (!shared)
             return;
+        if (shared->stream == this)
+            drain();
         --shared->batchCursors;
         if (m_open)
             closeOnServer(*shared);
@@ -174,13 +179,19 @@ public:
         if (!shared)
             throw Error(QStringLiteral("数据库连接已关闭。"));
         if (shared->stream)
-            shared->stream->drain();
-        // later batches grow: a long read takes fewer round trips, a short one stays small
-        const int asked = m_batch;
-        m_batch = std::max(asked, std::min(asked * 2, 8192));
-        const QByteArray sql = "FETCH FORWARD " + QByteArray::number(asked) + " FROM " + m_name;
-        Result r(PQexec(shared->conn, sql.constData()));
-        m_engine->noteTransaction();
+            shared->stream->drain();  // this cursor's next batch among others
+        Result r;
+        int asked = 0;
+        if (m_fetched) {
+            r = std::move(*m_fetched);
+            m_fetched.reset();
+            asked = m_fetchedAsked;
+        } else {
+            asked = nextBatch();
+            const QByteArray sql = fetchStatement(asked);
+            r = Result(PQexec(shared->conn, sql.constData()));
+            m_engine->noteTransaction();
+        }
         if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
             const QString text = trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(shared->conn));
             m_open = false;
@@ -193,11 +204,26 @@ public:
         }
         if (PQntuples(r.get()) < asked)
             closeOnServer(*shared);
+        else if (asked == maxBatch)
+            askAhead(*shared);
         if (PQntuples(r.get()) == 0)
             return false;
         m_result = std::move(r);
         m_row = 0;
         return true;
+    }
+
+    void drain() override
+    {
+        auto shared = m_shared.lock();
+        if (!shared || shared->stream != this)
+            return;
+        shared->stream = nullptr;
+        Result r(PQgetResult(shared->conn));
+        while (Result rest{PQgetResult(shared->conn)}) {
+        }
+        m_engine->noteTransaction();
+        m_fetched = std::move(r);
     }
 
     QVariant value(int column) const override
@@ -214,6 +240,33 @@ public:
     }
 
 private:
+    static constexpr int maxBatch = 8192;
+
+    // The size of the next batch: later batches grow, so a long read takes fewer round
+    // trips and a short one stays small.
+    int nextBatch()
+    {
+        const int asked = m_batch;
+        m_batch = std::max(asked, std::min(asked * 2, maxBatch));
+        return asked;
+    }
+
+    QByteArray fetchStatement(int rows) const
+    {
+        return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
+    }
+
+    // Sends the next FETCH without waiting for it; next() or drain() takes its result.
+    void askAhead(Shared &shared)
+    {
+        const int asked = nextBatch();
+        if (!PQsendQuery(shared.conn, fetchStatement(asked).constData()))
+            return;  // the next() that needs the rows asks again and reports the failure
+        m_fetched.reset();
+        m_fetchedAsked = asked;
+        shared.stream = this;
+    }
+
     void closeOnServer(Shared &shared)
     {
         m_open = false;
@@ -237,6 +290,8 @@ private:
     Result m_result;
     int m_row = -1;
     bool m_open = true;
+    std::optional<Result> m_fetched;  // the batch asked ahead, taken from the connection
+    int m_fetchedAsked = 0;
 };
 
 }  // namespace

@@ -44,11 +44,19 @@ void appendCopyValue(const QVariant &v, QByteArray &line);
 // A statement that returns rows (its result is read as a cursor's).
 bool isRowStatement(const QString &sql);
 
-class PgCursor;
+// A statement whose results are still to be taken from the connection.
+class Unfinished {
+public:
+    // Takes what is left, so that the connection is free for another statement.
+    virtual void drain() = 0;
+
+protected:
+    ~Unfinished() = default;
+};
 
 struct Shared {
     PGconn *conn = nullptr;
-    PgCursor *stream = nullptr;  // a query whose rows are still arriving
+    Unfinished *stream = nullptr;  // rows still arriving, taken before any other statement
     bool lastKnownInTransaction = false;
     // A transaction begun only to declare cursors read in batches (pgQueryInBatches); it
     // is committed before any other statement runs, and is no transaction of the caller.
@@ -68,7 +76,7 @@ struct Prepared {
 };
 
 // A query's rows as they arrive (single-row mode), or read whole.
-class PgCursor final : public Cursor {
+class PgCursor final : public Cursor, public Unfinished {
 public:
     PgCursor(std::weak_ptr<Shared> shared, std::vector<Field> fields, Result first, bool streaming);
     ~PgCursor() override { abandon(); }
@@ -81,7 +89,7 @@ public:
     QVariant rawValue(int column) const override;
 
     // Reads every remaining row into memory, so that the connection is free again.
-    void drain();
+    void drain() override;
 
 private:
     // Takes the next result of the running query; false when it has ended.

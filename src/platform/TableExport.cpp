@@ -34,13 +34,12 @@ protected:
     }
     void record(int row) override
     {
-        QString line;
         for (int c = 0; c < int(columns.size()); ++c) {
             if (c > 0)
-                line += QLatin1Char('\t');
-            line += text(row, c);
+                putText(u"\t");
+            putText(text(row, c));
         }
-        putText(line + QStringLiteral("\r\n"));
+        putText(u"\r\n");
     }
     // Text is one line per record with nothing added: a grouped grid's caption and footer
     // rows are left out, as in CSV.

@@ -93,7 +93,7 @@ protected:
     }
     // Text in the target's encoding. It is converted in blocks: a conversion per line
     // costs more than the line.
-    void putText(const QString &text)
+    void putText(QStringView text)
     {
         m_text += text;
         if (m_text.size() >= kTextBlock)
@@ -112,7 +112,7 @@ protected:
             return;
         if (out.write(m_pending) != m_pending.size())
             throw Error(out.errorString());
-        m_pending.clear();
+        m_pending.resize(0);
     }
 
     Source &source;
@@ -127,7 +127,7 @@ private:
         if (m_text.isEmpty())
             return;
         const QByteArray bytes = encode(m_text);
-        m_text.clear();
+        m_text.resize(0);  // keeps its buffer for the next block
         append(bytes);
     }
     void append(const QByteArray &bytes)

@@ -138,13 +138,23 @@ void putDigits(QChar *&out, int value, int count)
     out += count;
 }
 
-void putDate(QChar *&out, const QDate &d)
+void putDate(QChar *&out, int year, int month, int day)
 {
-    putDigits(out, d.year(), 4);
+    putDigits(out, year, 4);
     *out++ = u'-';
-    putDigits(out, d.month(), 2);
+    putDigits(out, month, 2);
     *out++ = u'-';
-    putDigits(out, d.day(), 2);
+    putDigits(out, day, 2);
+}
+
+// The date's parts, taken once (each of year(), month() and day() works them out
+// again); false when it has none that four digits show.
+bool fourDigitYearDate(const QDate &d, int *year, int *month, int *day)
+{
+    if (!d.isValid())
+        return false;
+    d.getDate(year, month, day);
+    return *year >= 1 && *year <= 9999;
 }
 
 void putTime(QChar *&out, const QTime &t)
@@ -164,11 +174,12 @@ void putTime(QChar *&out, const QTime &t)
 
 QString dateText(const QDate &date)
 {
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+    int year, month, day;
+    if (!fourDigitYearDate(date, &year, &month, &day))
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     QString text(10, Qt::Uninitialized);
     QChar *out = text.data();
-    putDate(out, date);
+    putDate(out, year, month, day);
     return text;
 }
 
@@ -186,11 +197,12 @@ QString dateTimeText(const QDateTime &value)
 {
     const QDate date = value.date();
     const QTime time = value.time();
-    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+    int year, month, day;
+    if (!time.isValid() || !fourDigitYearDate(date, &year, &month, &day))
         return dateText(date) + ' ' + timeText(time);
     QString text(time.msec() ? 23 : 19, Qt::Uninitialized);
     QChar *out = text.data();
-    putDate(out, date);
+    putDate(out, year, month, day);
     *out++ = u' ';
     putTime(out, time);
     return text;
@@ -294,12 +306,13 @@ QString shortDateTimeText(const QDateTime &value)
     const QTime time = value.time();
     if (time.msecsSinceStartOfDay() == 0)
         return dateText(date);
-    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+    int year, month, day;
+    if (!time.isValid() || !fourDigitYearDate(date, &year, &month, &day))
         return value.toString("yyyy-MM-dd hh:mm:ss");
     // by hand: grids and exports format one for every row shown or written
     QString text(19, Qt::Uninitialized);
     QChar *out = text.data();
-    putDate(out, date);
+    putDate(out, year, month, day);
     *out++ = u' ';
     putTime(out, QTime(time.hour(), time.minute(), time.second()));
     return text;

@@ -118,6 +118,32 @@ TEST_P(LazyDataSet, AStatementOnTheSameConnectionWhileTheCursorIsOpen)
     EXPECT_EQ(connection.query("select count(*) from log")->next(), true);
 }
 
+// Far into a long read (on PostgreSQL the next batch is then asked for ahead), other
+// statements, a transaction and a data set dropped half way leave the rows in order.
+TEST_P(LazyDataSet, StatementsBetweenTheBatchesOfALongRead)
+{
+    auto data = openLog();
+    ASSERT_TRUE(data->hasRow(40000));
+    auto other = openLog();
+    ASSERT_TRUE(other->hasRow(40000));
+    EXPECT_FALSE(connection.inTransaction());
+    connection.beginTransaction();
+    EXPECT_TRUE(connection.inTransaction());
+    EXPECT_EQ(connection.execute("update log set note = 'between batches' where id = 60000"), 1);
+    auto count = connection.query("select count(*) from log where note = 'between batches'");
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->value(0).toInt(), 1);
+    count.reset();
+    connection.rollback();
+    EXPECT_FALSE(connection.inTransaction());
+    other.reset();
+    EXPECT_EQ(connection.execute("update log set grp = grp where id = 2"), 1);
+
+    ASSERT_EQ(data->recordCount(), Rows);
+    for (int row = 0; row < Rows; ++row)
+        ASSERT_EQ(data->value(row, 0).toInt(), row + 1) << "row " << row;
+}
+
 TEST_P(LazyDataSet, RequeryAndCloseHalfWay)
 {
     auto data = openLog();
