@@ -210,9 +210,10 @@ void measure(const char *engine, db::Connection &c, int rows, bool postgres, con
     t.restart();
     readRows(c, listSql + QStringLiteral(" limit 100"));
     const double engineFirst = seconds(t);
-    std::printf("%s: first screen %.3f s (data set open %.3f s, grid set up %.3f s, %d rows read, peak %.0f MB); "
-                "engine first 100 rows %.3f s\n",
-                engine, firstScreen, first.open, first.bound, list.fetchedCount(), firstPeak, engineFirst);
+    std::printf("%s: first screen %.3f s (data set open with its first rows %.2f ms, grid set up %.2f ms, %d rows "
+                "read, peak %.0f MB); engine first 100 rows %.2f ms\n",
+                engine, firstScreen, first.open * 1000, (first.bound - first.open) * 1000, list.fetchedCount(),
+                firstPeak, engineFirst * 1000);
 
     // sort by a column without an index
     t.restart();

@@ -145,6 +145,14 @@ QVariant GridSource::value(int row, int column)
 
 QString GridSource::text(int row, int column)
 {
+    // a streamed record's value as it is held, not copied first: this runs for every
+    // value of a long export
+    const int field = m_fields[size_t(column)];
+    if (field >= 0 && m_streaming && !m_rows && row >= m_held && !m_masked[size_t(column)]) {
+        if (row < m_chunkFirst || row - m_chunkFirst >= int(m_chunk.size()))
+            return {};
+        return RecordSetModel::displayText(m_chunk[size_t(row - m_chunkFirst)][size_t(field)]);
+    }
     return RecordSetModel::displayText(value(row, column));
 }
 
