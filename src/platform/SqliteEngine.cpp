@@ -42,6 +42,9 @@ struct Prepared {
     QString sql;
     QStringList names;
     std::vector<FieldKind> targets;
+    // The bytes of texts bound without a copy, per parameter: the statement reads them
+    // when it steps, so they are held for as long as it can.
+    std::vector<QByteArray> bound;
     std::weak_ptr<Shared> owner;
     ~Prepared() { sqlite3_finalize(stmt); }
 };
@@ -174,13 +177,17 @@ public:
     const QStringList &parameterNames() const override { return m_lease->names; }
     void bind(int index, const QVariant &value) override
     {
-        sqlite3 *db = liveHandle(*m_lease);
+        if (m_lease->owner.expired())
+            liveHandle(*m_lease);  // throws
         if (index < 0 || index >= m_lease->names.size())
             throw Error(QStringLiteral("参数序号 %1 超出范围。").arg(index));
         if (sqlite3_stmt_busy(m_lease->stmt))  // a reset per value costs when rows are many
             sqlite3_reset(m_lease->stmt);
-        if (bindValue(m_lease->stmt, index + 1, value, m_lease->targets[size_t(index)]) != SQLITE_OK)
-            fail(db);
+        m_lease->bound.resize(size_t(m_lease->names.size()));
+        if (bindValue(m_lease->stmt, index + 1, value, m_lease->targets[size_t(index)],
+                      &m_lease->bound[size_t(index)])
+            != SQLITE_OK)
+            fail(liveHandle(*m_lease));
     }
     using Statement::bind;
     int execute() override

@@ -15,6 +15,8 @@ QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind);
 QVariant readColumnRaw(sqlite3_stmt *st, int c, FieldKind kind);
 // Binds v to parameter index (from 1) in the form of the column it is written to or
 // compared with (Unknown: by the value's own type). Returns SQLite's result code.
-int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target);
+// With keep, a text already in UTF-8 is bound without a copy: keep takes (shares) its
+// bytes and must hold them until the parameter is bound again or the statement ends.
+int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target, QByteArray *keep = nullptr);
 
 }  // namespace db::sqlitevalues
