@@ -321,8 +321,12 @@ void printWindowCost(const Result &silent, const Result &real)
 }
 
 // The fastest way SQLite fills a file from another: INSERT ... SELECT from the ATTACHed
-// source, one transaction per table as the table copy does.
-Result sqliteBulk(const QString &what, db::Connection &destination, const QString &sourcePath)
+// source, one transaction per table as the table copy does. SQLite moves the stored
+// records and index entries as they are for "INSERT INTO t SELECT * FROM s" between
+// tables of the same shape; with recordTransfer false a WHERE keeps it from doing so,
+// and it decodes and inserts each row as any other insert does.
+Result sqliteBulk(const QString &what, db::Connection &destination, const QString &sourcePath,
+                  bool recordTransfer = true)
 {
     Stopwatch watch;
     destination.execute("attach database " + destination.quoteLiteral(sourcePath) + " as bulk_source key "
@@ -330,7 +334,8 @@ Result sqliteBulk(const QString &what, db::Connection &destination, const QStrin
     for (const QString &table : tables::accountTables()) {
         destination.beginTransaction();
         destination.execute("delete from main." + table);
-        destination.execute("insert into main." + table + " select * from bulk_source." + table);
+        destination.execute("insert into main." + table + " select * from bulk_source." + table
+                            + (recordTransfer ? "" : " where 1"));
         destination.commit();
     }
     destination.execute("detach database bulk_source");
@@ -411,6 +416,10 @@ int main(int argc, char **argv)
         newSqliteAccount(bulkFile, dir.filePath("bulk.mdb"));
         const Result sqliteReference = sqliteBulk("SQLite INSERT ... SELECT (ATTACH)", bulkFile, accountPath);
         bulkFile.close();
+        newSqliteAccount(bulkFile, dir.filePath("bulk-rows.mdb"));
+        const Result sqliteRowByRow =
+            sqliteBulk("SQLite INSERT ... SELECT ... WHERE 1", bulkFile, accountPath, false);
+        bulkFile.close();
         db::Connection importFile;
         newSqliteAccount(importFile, dir.filePath("import.mdb"));
         const Result importSqlite =
@@ -422,9 +431,12 @@ int main(int argc, char **argv)
             tableCopy("table copy, import", account, importFile, importCopyOptions(), true, accountPath);
         importFile.close();
         print(sqliteReference);
+        print(sqliteRowByRow, &sqliteReference);
         print(importSqlite, &sqliteReference);
         print(importSqliteReal, &sqliteReference);
         printWindowCost(importSqlite, importSqliteReal);
+        std::printf("  (the import reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
+                    importSqlite.rate() / sqliteRowByRow.rate());
         if (sqliteOnly)
             return ui.messages > 0 ? 1 : 0;
 
@@ -460,6 +472,8 @@ int main(int argc, char **argv)
         print(backup, &sqliteReference);
         print(backupReal, &sqliteReference);
         printWindowCost(backup, backupReal);
+        std::printf("  (the backup reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
+                    backup.rate() / sqliteRowByRow.rate());
         std::printf("  (COPY TO, then INSERT ... SELECT: %.0f rows/s; the backup reaches %.2f of it)\n",
                     1.0 / (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()),
                     backup.rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));

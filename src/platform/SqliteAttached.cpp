@@ -29,6 +29,10 @@ AttachedFile::AttachedFile(Connection &connection, const QString &path, const QS
         connection.query(QStringLiteral("select count(*) from ") + connection.quoteIdentifier(schema)
                          + QStringLiteral(".sqlite_master"))
             ->next();
+        // 8 MB of pages instead of 2: a chunk of rows is read twice (its bounds, then its
+        // rows), and a page read again from the file goes through the cipher again
+        sqlitefiles::execOn(handle, ("PRAGMA " + connection.quoteIdentifier(schema).toUtf8() + ".cache_size = -8192")
+                                        .constData());
     } catch (...) {
         try {
             connection.execute(QStringLiteral("detach database :schema"), params);
