@@ -4,7 +4,8 @@
 # window manager (openbox), and driven only through the X server (xdotool): the operator
 # password typed key by key, every window of every menu opened and closed, the dialogs of
 # 帐套管理's 修改, 新建 and 初始化 (on an account the command line made) opened and
-# cancelled, logout, a second login and exit. Fails on a crash, a lost keystroke or a window
+# cancelled, 帐套权限管理 connected to the demo account with its three windows opened and
+# closed, logout, a second login and exit. Fails on a crash, a lost keystroke or a window
 # that does not come. Tool bar buttons take no keyboard focus: they are clicked where a
 # picture of the window shows them (toolbar_buttons.py).
 #
@@ -204,14 +205,17 @@ child_buttons() {
   import -window "$id" -depth 8 ppm:- | python3 "$top/tests/smoke/toolbar_buttons.py"
 }
 
-# Clicks button number $1 (from 0) of the list $buttons, waits for the dialog captioned $2
-# and cancels it with Escape.
+# Clicks button number $1 (from 0) of the list $buttons, types the keys after $2 (the
+# entry of a button's menu), waits for the dialog captioned $2 and cancels it with Escape.
 button_dialog() {
-  local index=$1 caption=$2 id
+  local index=$1 caption=$2 id keys
+  shift 2
+  keys=("$@")
   id=$(window_id "$main")
   # shellcheck disable=SC2086
   set -- $(echo "$buttons" | sed -n "$((index + 1))p")
   xdotool mousemove --window "$id" "$1" "$2" click 1
+  [ ${#keys[@]} -eq 0 ] || { sleep 0.3; xdotool key --delay 80 "${keys[@]}"; }
   focus_window "$caption"
   xdotool key Escape
   wait_for "$caption to close" window_gone "$caption"
@@ -243,8 +247,18 @@ step="控制台管理: 操作员管理, closed by 系统/关闭"
 child_round 2 w_User_Manage1 Up Up Up Return
 close_child w_User_Manage1 c
 
-step="控制台管理: 帐套权限管理, closed by 系统/关闭"
+step="控制台管理: 帐套权限管理: 连接 to the demo account, its three windows, closed by 系统/关闭"
 child_round 2 w_AccountSecurity Down Return
+# 连接 帐套权限 退出
+buttons=$(child_buttons 3)
+set -- $(echo "$buttons" | sed -n 1p)
+xdotool mousemove --window "$(window_id "$main")" "$1" "$2" click 1
+sleep 1
+window_gone "系统提示" || fail "a message box is up after 连接"
+# the entries of 帐套权限's menu; a separator stands before the third
+button_dialog 1 "系统操作员管理" Down Return
+button_dialog 1 "系统操作员权限管理" Down Down Return
+button_dialog 1 "系统日志" Down Down Down Return
 close_child w_AccountSecurity c
 step="控制台管理: 数据库管理/数据字典维护, closed by 系统/关闭"
 child_round 2 Tw_DataDictionaryManage Up Right Down Return
