@@ -1,7 +1,5 @@
 #include "core/TableCopy.h"
 
-#include "platform/SqliteIndexes.h"
-
 #include "core/CopyReader.h"
 #include "core/RowInserter.h"
 #include "core/TableCopyChunks.h"
@@ -148,6 +146,28 @@ private:
     QStringList m_indexes;  // statements that make the indexes set aside again
 };
 
+namespace {
+
+// The table's part of the window counts its rows, when the source knows how many.
+void startTableProgress(WaitWindow &progress, qlonglong rows)
+{
+    progress.setRange(1, rows < 1 ? 0 : int(std::min<qlonglong>(rows, std::numeric_limits<int>::max())));
+    progress.setValue(1, 0);
+}
+
+RowInserter::Target insertTarget(const QString &table, const QString &sqlTable, const QStringList &columns,
+                                 const TableCopyOptions &options)
+{
+    RowInserter::Target target;
+    target.table = table;
+    target.sqlTable = sqlTable;
+    target.columns = columns;
+    target.lineBreakBeforeValues = options.lineBreakBeforeValues;
+    return target;
+}
+
+}  // namespace
+
 void TableCopy::copyTable(const QString &table, WaitWindow &progress)
 {
     // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
@@ -206,15 +226,10 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
         reportTableFailure(item.text);
         return;
     }
-    progress.setRange(1, item.rows < 1 ? 0 : int(std::min<qlonglong>(item.rows, std::numeric_limits<int>::max())));
-    progress.setValue(1, 0);
+    startTableProgress(progress, item.rows);
 
-    RowInserter::Target target;
-    target.table = table;
-    target.sqlTable = name;
-    target.columns = item.columns;
+    RowInserter::Target target = insertTarget(table, name, item.columns, m_options);
     target.defaultValues = item.matched && item.columns.isEmpty();
-    target.lineBreakBeforeValues = m_options.lineBreakBeforeValues;
     const size_t width = size_t(item.columns.size());
     RowInserter inserter(m_destination, std::move(target), m_batchRows);
 
@@ -278,17 +293,10 @@ bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
         m_destination, m_attachedSource, table, destinationFields, m_options.otherKindsUnchanged);
     if (!attached)
         return false;
-    const qlonglong sourceRows = attached->sourceRows();
-    progress.setRange(1, sourceRows < 1 ? 0 : int(std::min<qlonglong>(sourceRows, std::numeric_limits<int>::max())));
-    progress.setValue(1, 0);
+    startTableProgress(progress, attached->sourceRows());
 
     const tablecopy::ColumnPlan &plan = attached->plan();
-    RowInserter::Target target;
-    target.table = table;
-    target.sqlTable = sqlTable;
-    target.columns = plan.names;
-    target.lineBreakBeforeValues = m_options.lineBreakBeforeValues;
-    RowInserter inserter(m_destination, std::move(target), m_batchRows);
+    RowInserter inserter(m_destination, insertTarget(table, sqlTable, plan.names, m_options), m_batchRows);
     int tableRows = 0;
     const auto copied = [&] {
         ++m_counter;

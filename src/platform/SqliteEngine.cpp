@@ -183,7 +183,6 @@ public:
             throw Error(QStringLiteral("参数序号 %1 超出范围。").arg(index));
         if (sqlite3_stmt_busy(m_lease->stmt))  // a reset per value costs when rows are many
             sqlite3_reset(m_lease->stmt);
-        m_lease->bound.resize(size_t(m_lease->names.size()));
         if (bindValue(m_lease->stmt, index + 1, value, m_lease->targets[size_t(index)],
                       &m_lease->bound[size_t(index)])
             != SQLITE_OK)
@@ -267,6 +266,7 @@ public:
             p->stmt = st;
             p->sql = sql;
             p->names = translated.names;
+            p->bound.resize(size_t(translated.names.size()));
             p->targets = sqliteshape::parameterTargets(translated.text, int(translated.names.size()), tables().columns);
             p->owner = m_shared;
             if (sqltext::changesSchema(sql))
