@@ -11,9 +11,10 @@
 // offscreen platform unless QT_QPA_PLATFORM says otherwise). Beside each copy the
 // growth of the process's peak resident memory during it is printed.
 //
-// Usage: bench_table_copy [ROWS [sqlite]]
+// Usage: bench_table_copy [ROWS [sqlite|backup]]
 //   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
-//   two SQLCipher files (no server needed).
+//   two SQLCipher files (no server needed); "backup" only the backup, beside SQLite's
+//   INSERT ... SELECT (the server account is filled by one silent import first).
 
 #include "BenchUi.h"
 #include "accounts/AccountBackup.h"
@@ -386,6 +387,7 @@ int main(int argc, char **argv)
     setUi(&ui);
     const qint64 total = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const bool sqliteOnly = argc > 2 && QByteArray(argv[2]) == "sqlite";
+    const bool backupOnly = argc > 2 && QByteArray(argv[2]) == "backup";
     PgServer pg;
     if (!sqliteOnly && (pg.host.isEmpty() || pg.dataFolder.isEmpty())) {
         std::fprintf(stderr, "CONSOLE_TEST_PG_* are not set: start a server with scripts/pg-start and source its env\n");
@@ -420,23 +422,28 @@ int main(int argc, char **argv)
         const Result sqliteRowByRow =
             sqliteBulk("SQLite INSERT ... SELECT ... WHERE 1", bulkFile, accountPath, false);
         bulkFile.close();
-        db::Connection importFile;
-        newSqliteAccount(importFile, dir.filePath("import.mdb"));
-        const Result importSqlite =
-            tableCopy("table copy, import", account, importFile, importCopyOptions(), false, accountPath);
-        importFile.close();
-        // every copy goes into a fresh destination, so that none first deletes rows
-        newSqliteAccount(importFile, dir.filePath("import2.mdb"));
-        const Result importSqliteReal =
-            tableCopy("table copy, import", account, importFile, importCopyOptions(), true, accountPath);
-        importFile.close();
-        print(sqliteReference);
-        print(sqliteRowByRow, &sqliteReference);
-        print(importSqlite, &sqliteReference);
-        print(importSqliteReal, &sqliteReference);
-        printWindowCost(importSqlite, importSqliteReal);
-        std::printf("  (the import reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
-                    importSqlite.rate() / sqliteRowByRow.rate());
+        if (backupOnly) {
+            print(sqliteReference);
+            print(sqliteRowByRow, &sqliteReference);
+        } else {
+            db::Connection importFile;
+            newSqliteAccount(importFile, dir.filePath("import.mdb"));
+            const Result importSqlite =
+                tableCopy("table copy, import", account, importFile, importCopyOptions(), false, accountPath);
+            importFile.close();
+            // every copy goes into a fresh destination, so that none first deletes rows
+            newSqliteAccount(importFile, dir.filePath("import2.mdb"));
+            const Result importSqliteReal =
+                tableCopy("table copy, import", account, importFile, importCopyOptions(), true, accountPath);
+            importFile.close();
+            print(sqliteReference);
+            print(sqliteRowByRow, &sqliteReference);
+            print(importSqlite, &sqliteReference);
+            print(importSqliteReal, &sqliteReference);
+            printWindowCost(importSqlite, importSqliteReal);
+            std::printf("  (the import reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
+                        importSqlite.rate() / sqliteRowByRow.rate());
+        }
         if (sqliteOnly)
             return ui.messages > 0 ? 1 : 0;
 
@@ -444,20 +451,23 @@ int main(int argc, char **argv)
         db::Connection server;
         newPgAccount(pg, server, pgAccount);
         const Result importPg = tableCopy("table copy, import", account, server, importCopyOptions());
-        db::Connection server2;
-        newPgAccount(pg, server2, pgAccount + "_2");
-        const Result importPgReal = tableCopy("table copy, import", account, server2, importCopyOptions(), true);
-        server2.close();
-        dropPgDatabase(pg, pgAccount + "_2");
         const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
-        db::Connection bulkServer;
-        newPgAccount(pg, bulkServer, pgBulk);
-        const Result copyIn = pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
-        bulkServer.close();
-        print(copyIn);
-        print(importPg, &copyIn);
-        print(importPgReal, &copyIn);
-        printWindowCost(importPg, importPgReal);
+        if (!backupOnly) {
+            db::Connection server2;
+            newPgAccount(pg, server2, pgAccount + "_2");
+            const Result importPgReal =
+                tableCopy("table copy, import", account, server2, importCopyOptions(), true);
+            server2.close();
+            dropPgDatabase(pg, pgAccount + "_2");
+            db::Connection bulkServer;
+            newPgAccount(pg, bulkServer, pgBulk);
+            const Result copyIn = pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
+            bulkServer.close();
+            print(copyIn);
+            print(importPg, &copyIn);
+            print(importPgReal, &copyIn);
+            printWindowCost(importPg, importPgReal);
+        }
 
         std::printf("backup, PostgreSQL -> SQLCipher file\n");
         db::Connection backupFile;
