@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -62,9 +63,19 @@ private:
 
 }  // namespace
 
+// The next table's reader, started while the writer still finishes the table before it.
+struct TableCopy::ReaderAhead {
+    QString table;
+    std::unique_ptr<SourceReader> reader;
+};
+
 void TableCopy::run(const QStringList &tables, WaitWindow &progress)
 {
     LargerCache cache(m_destination);
+    QStringList names;
+    for (const QString &entry : tables)
+        names << (m_options.tableOf ? m_options.tableOf(entry) : entry);
+    ReaderAhead ahead;  // ends (its thread joined) however run() ends
     m_counter = 0;
     m_movedByEngine = 0;
     m_stopRequested = false;
@@ -72,10 +83,13 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
     progress.setValue(0, 0);
     m_sinceRefresh.start();
 
-    for (qsizetype index = 0; index < tables.size(); ++index) {
-        const QString table = m_options.tableOf ? m_options.tableOf(tables[index]) : tables[index];
-        if (!table.isEmpty())
-            copyTable(table, progress);
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        if (!names[index].isEmpty()) {
+            QString nextTable;
+            for (qsizetype later = index + 1; later < names.size() && nextTable.isEmpty(); ++later)
+                nextTable = names[later];
+            copyTable(names[index], nextTable, ahead, progress);
+        }
         progress.setValue(0, int(index + 1));
         progress.repaint();
         ui().processEvents();
@@ -168,8 +182,11 @@ RowInserter::Target insertTarget(const QString &table, const QString &sqlTable, 
 
 }  // namespace
 
-void TableCopy::copyTable(const QString &table, WaitWindow &progress)
+void TableCopy::copyTable(const QString &table, const QString &nextTable, ReaderAhead &ahead,
+                          WaitWindow &progress)
 {
+    std::unique_ptr<SourceReader> readerAhead = ahead.table == table ? std::move(ahead.reader) : nullptr;
+    ahead = {};
     // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
     // transaction of its own.
     TableScope scope(m_destination);
@@ -186,26 +203,28 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
         reportTableFailure(e.text());
         return;
     }
-    std::vector<db::Field> destinationFields;
-    try {
-        destinationFields = m_destination.tableFields(table);
-    } catch (const Error &e) {
-        undoTable();
-        reportTableFailure(e.text());
-        return;
+    std::unique_ptr<SourceReader> reader = std::move(readerAhead);
+    if (!reader) {
+        std::vector<db::Field> destinationFields;
+        try {
+            destinationFields = m_destination.tableFields(table);
+        } catch (const Error &e) {
+            undoTable();
+            reportTableFailure(e.text());
+            return;
+        }
+        if (!m_attachedSource.isEmpty() && copyAttached(table, name, destinationFields, scope, progress))
+            return;
+        // From here on the source belongs to the reader until it is destroyed.
+        reader = std::make_unique<SourceReader>(m_source, table, std::move(destinationFields),
+                                                m_options.otherKindsUnchanged, m_handOverRows, m_queueBatches);
     }
-    if (!m_attachedSource.isEmpty() && copyAttached(table, name, destinationFields, scope, progress))
-        return;
-
-    // From here on the source belongs to the reader until it is destroyed.
-    SourceReader reader(m_source, table, std::move(destinationFields), m_options.otherKindsUnchanged,
-                        m_handOverRows, m_queueBatches);
     int tableRows = 0;
     const auto next = [&](Handover &item) {
-        while (!reader.take(item, std::chrono::milliseconds(untilRefresh()))) {
+        while (!reader->take(item, std::chrono::milliseconds(untilRefresh()))) {
             refresh(progress, tableRows);
             if (m_stopRequested)
-                reader.stop();
+                reader->stop();
         }
     };
 
@@ -268,7 +287,7 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
             }
             refresh(progress, tableRows);
             if (m_stopRequested)
-                reader.stop();
+                reader->stop();
         }
         inserter.flush(copied, failed);
     } catch (const TableBroken &broken) {
@@ -279,9 +298,30 @@ void TableCopy::copyTable(const QString &table, WaitWindow &progress)
         }
         throw CopyAborted(broken.text);
     }
+    reader.reset();  // all read: the source is free for the next table's reader
+    if (!m_stopRequested)
+        startReaderAhead(nextTable, ahead);
     keepTable();
     if (tableRows > 0)
         showProgress(progress, tableRows);
+}
+
+// On SQLite keeping a table (making its indexes again, writing its pages) takes long: the
+// next table is read meanwhile. Only there: on PostgreSQL a failed look at the next
+// table would abort the transaction of the table in hand, and its commit is short.
+void TableCopy::startReaderAhead(const QString &table, ReaderAhead &ahead)
+{
+    if (table.isEmpty() || m_destination.engine() != db::Engine::Sqlite || !m_attachedSource.isEmpty())
+        return;
+    std::vector<db::Field> destinationFields;
+    try {
+        destinationFields = m_destination.tableFields(table);
+    } catch (const Error &) {
+        return;  // the table's own turn reports it
+    }
+    ahead.table = table;
+    ahead.reader = std::make_unique<SourceReader>(m_source, table, std::move(destinationFields),
+                                                  m_options.otherKindsUnchanged, m_handOverRows, m_queueBatches);
 }
 
 // The copy from the attached source file, a chunk of rows a statement; false when the

@@ -49,7 +49,8 @@ public:
 // through a bounded queue), and the writer on the calling thread, which owns the
 // destination connection and the window: it inserts, reports failures in row order,
 // shows progress and lets window messages through. Neither connection is used by two
-// threads at once; the caller must not touch the source while run() runs.
+// threads at once; the caller must not touch the source while run() runs. Into SQLite
+// the next table's reader starts while the table in hand is kept.
 //
 // Progress goes to a wait window: level 0 counts tables, level 1 counts the rows of the
 // current table and carries the running counter text. The window is repainted every
@@ -114,7 +115,9 @@ public:
 
 private:
     class TableScope;
-    void copyTable(const QString &table, WaitWindow &progress);
+    struct ReaderAhead;
+    void copyTable(const QString &table, const QString &nextTable, ReaderAhead &ahead, WaitWindow &progress);
+    void startReaderAhead(const QString &table, ReaderAhead &ahead);
     bool copyAttached(const QString &table, const QString &sqlTable, const std::vector<db::Field> &destinationFields,
                       TableScope &scope, WaitWindow &progress);
     void reportRowFailure(const QString &errorText);
@@ -132,7 +135,7 @@ private:
     int m_movedByEngine = 0;
     int m_batchRows = 0;
     int m_handOverRows = 256;
-    int m_queueBatches = 8;
+    int m_queueBatches = 32;
     int m_refreshMs = 50;
     bool m_stopRequested = false;
     QString m_attachedSource;

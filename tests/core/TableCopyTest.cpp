@@ -177,6 +177,44 @@ TEST_P(TableCopyEngines, AMissingSourceTableEndsTheBackupAndTheImportButNotTheWi
     }
 }
 
+// The next table is read while the one before it is kept: a source table missing after
+// one that copied still ends the backup and the import only at its own turn, with the
+// table before it kept whole, and the wizard still reports it and goes on.
+TEST_P(TableCopyEngines, ASourceTableMissingAfterOneThatCopiedEndsTheCopyAtItsTurn)
+{
+    source->create("t1", {"n INTEGER"});
+    source->fill("t1", 700);
+    source->create("t3", {"n INTEGER"});
+    source->fill("t3", 2);
+    for (CopyMember member : {CopyMember::Wizard, CopyMember::Import, CopyMember::Backup}) {
+        for (const QString table : {"t1", "t2", "t3"}) {
+            destination->exec("drop table if exists " + table);
+            destination->create(table, {"n INTEGER"});
+            destination->fill(table, 5, 1000);
+        }
+        CopyRun copy;
+        if (member == CopyMember::Wizard) {
+            copy.run(source->connection(), destination->connection(), member, {"t1$", "t2$", "t3$"});
+            ASSERT_EQ(copy.ui.messages.size(), 1u);
+            EXPECT_TRUE(copy.ui.messages[0].text.contains("t2")) << copy.ui.messages[0].text.toStdString();
+            EXPECT_EQ(destination->numbers("t3"), range(1, 2));
+            EXPECT_EQ(copy.counter, 702);
+        } else {
+            try {
+                copy.run(source->connection(), destination->connection(), member, {"t1", "t2", "t3"});
+                ADD_FAILURE() << "no error";
+            } catch (const CopyAborted &e) {
+                EXPECT_TRUE(e.text().contains("t2")) << e.text().toStdString();
+            }
+            EXPECT_TRUE(copy.ui.messages.empty());
+            EXPECT_EQ(destination->count("t2"), 5);
+            EXPECT_EQ(destination->count("t3"), 5);
+        }
+        EXPECT_EQ(destination->numbers("t1"), range(1, 700));
+        EXPECT_FALSE(destination->connection().inTransaction());
+    }
+}
+
 // Inside the caller's transaction (the import holds one): a failed table is undone to
 // its savepoint and the rest goes on in the same transaction, which the caller may
 // still undo as a whole.
