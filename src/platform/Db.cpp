@@ -56,6 +56,21 @@ void Statement::bindAll(const Params &params)
         bind(i, params.value(names.at(i)));
 }
 
+void Statement::checkValueCount(int count) const
+{
+    const qsizetype parameters = parameterNames().size();
+    if (count != parameters)
+        throw Error(QStringLiteral("参数个数 %1 与语句的 %2 个不符。").arg(count).arg(parameters));
+}
+
+int Statement::executeWith(const QVariant *values, int count)
+{
+    checkValueCount(count);
+    for (int i = 0; i < count; ++i)
+        bind(i, values[i]);
+    return execute();
+}
+
 // ---- Connection ----------------------------------------------------------------------
 
 Connection::Connection() = default;

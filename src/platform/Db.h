@@ -72,7 +72,14 @@ public:
     void bind(const QString &name, const QVariant &value);
     void bindAll(const Params &params);  // parameters not in params are bound NULL
     virtual int execute() = 0;  // rows affected
+    // Binds values[0 .. count) to the parameters in order and executes, for this
+    // execution only: afterwards the statement holds nothing of them.
+    virtual int executeWith(const QVariant *values, int count);
     virtual std::unique_ptr<Cursor> query() = 0;
+
+protected:
+    // Throws unless count is the number of parameters.
+    void checkValueCount(int count) const;
 };
 
 class EngineConnection;

@@ -192,8 +192,33 @@ public:
     int execute() override
     {
         sqlite3 *db = liveHandle(*m_lease);
+        sqlite3_reset(m_lease->stmt);
+        return step(db);
+    }
+    // The texts are bound straight from values, which outlive the step; the bindings
+    // are cleared before returning, so that nothing points at them afterwards.
+    int executeWith(const QVariant *values, int count) override
+    {
+        sqlite3 *db = liveHandle(*m_lease);
         sqlite3_stmt *st = m_lease->stmt;
+        checkValueCount(count);
         sqlite3_reset(st);
+        struct Unbind {
+            sqlite3_stmt *st;
+            ~Unbind() { sqlite3_clear_bindings(st); }
+        } unbind{st};
+        for (int i = 0; i < count; ++i)
+            if (bindValue(st, i + 1, values[i], m_lease->targets[size_t(i)], nullptr, true) != SQLITE_OK)
+                fail(db);
+        return step(db);
+    }
+    std::unique_ptr<Cursor> query() override { return std::make_unique<SqliteCursor>(m_lease); }
+
+private:
+    // Runs the reset statement to its end; the rows it changed.
+    int step(sqlite3 *db)
+    {
+        sqlite3_stmt *st = m_lease->stmt;
         const int before = sqlite3_total_changes(db);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -207,9 +232,7 @@ public:
         sqlite3_reset(st);
         return changed;
     }
-    std::unique_ptr<Cursor> query() override { return std::make_unique<SqliteCursor>(m_lease); }
 
-private:
     Lease m_lease;
 };
 

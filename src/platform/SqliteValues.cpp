@@ -207,7 +207,7 @@ int bindText(sqlite3_stmt *st, int index, const QString &text)
     return sqlite3_bind_text(st, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
 }
 
-int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target, QByteArray *keep)
+int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target, QByteArray *keep, bool borrowed)
 {
     if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
         return sqlite3_bind_null(st, index);
@@ -217,6 +217,8 @@ int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target, 
         if (target == FieldKind::Currency)
             return bindValue(st, index, QVariant(v.value<Utf8Text>().toString()), target);
         const QByteArray &bytes = static_cast<const Utf8Text *>(v.constData())->bytes;
+        if (borrowed)
+            return sqlite3_bind_text(st, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
         if (keep) {
             *keep = bytes;
             return sqlite3_bind_text(st, index, keep->constData(), int(keep->size()), SQLITE_STATIC);

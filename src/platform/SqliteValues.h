@@ -15,8 +15,10 @@ QVariant readColumn(sqlite3_stmt *st, int c, FieldKind kind);
 QVariant readColumnRaw(sqlite3_stmt *st, int c, FieldKind kind);
 // Binds v to parameter index (from 1) in the form of the column it is written to or
 // compared with (Unknown: by the value's own type). Returns SQLite's result code.
-// With keep, a text already in UTF-8 is bound without a copy: keep takes (shares) its
-// bytes and must hold them until the parameter is bound again or the statement ends.
-int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target, QByteArray *keep = nullptr);
+// A text already in UTF-8 is bound without a copy when keep or borrowed says who holds
+// its bytes until the parameter is bound again or the statement ends: keep takes
+// (shares) them; borrowed, v itself does.
+int bindValue(sqlite3_stmt *st, int index, const QVariant &v, FieldKind target, QByteArray *keep = nullptr,
+              bool borrowed = false);
 
 }  // namespace db::sqlitevalues

@@ -5,6 +5,7 @@
 #include "platform/Db.h"
 #include "platform/Error.h"
 #include "platform/PgEngine.h"
+#include "platform/Utf8Text.h"
 #include "support/TestEnv.h"
 
 #include <ctime>
@@ -344,6 +345,27 @@ TEST_P(DbEngineTest, CursorStreamsWhileTheConnectionDoesOtherWork)
     ASSERT_TRUE(partial->next());
     partial.reset();
     EXPECT_EQ(count("select max(v) from pairs"), 499);
+}
+
+// Values given for one execution are bound for it alone: freed afterwards, they are
+// never read again (an execution without binding writes nulls), and a wrong count of
+// values fails before anything runs.
+TEST_P(DbEngineTest, ValuesForOneExecutionAreNotHeldAfterIt)
+{
+    auto insert = connection.prepare("insert into pairs (k, v) values (:k, :v)");
+    for (int i = 0; i < 3; ++i) {
+        auto values = std::make_unique<QVariant[]>(2);
+        values[0] = QVariant::fromValue(db::Utf8Text{QByteArray("键") + QByteArray::number(i)});
+        values[1] = i;
+        EXPECT_EQ(insert->executeWith(values.get(), 2), 1);
+    }
+    if (!pg()) {
+        EXPECT_EQ(insert->execute(), 1);
+        EXPECT_EQ(count("select count(*) from pairs where k is null and v is null"), 1);
+    }
+    const QVariant one = 1;
+    EXPECT_THROW(insert->executeWith(&one, 1), Error);
+    EXPECT_EQ(count("select count(*) from pairs where k in ('键0', '键1', '键2') and v < 3"), 3);
 }
 
 TEST_P(DbEngineTest, SchemaChangesReachCachedStatements)
