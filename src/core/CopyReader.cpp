@@ -117,6 +117,30 @@ bool SourceReader::take(Handover &out, std::chrono::milliseconds wait)
     return true;
 }
 
+void SourceReader::recycle(Batch &&batch)
+{
+    std::lock_guard lock(m_mutex);
+    m_spent.push_back(std::move(batch));
+}
+
+Batch SourceReader::emptyBatch(size_t width)
+{
+    std::vector<Batch> spent;
+    {
+        std::lock_guard lock(m_mutex);
+        spent.swap(m_spent);
+    }
+    Batch batch;
+    if (!spent.empty()) {
+        batch = std::move(spent.back());
+        batch.values.clear();
+        batch.failures.clear();
+        batch.rows = 0;
+    }
+    batch.values.reserve(size_t(m_rowsPerBatch) * width);
+    return batch;
+}
+
 bool SourceReader::hand(Handover &&item)
 {
     std::unique_lock lock(m_mutex);
@@ -170,11 +194,11 @@ void SourceReader::read()
         Handover rows;
         rows.kind = Handover::Rows;
         rows.batch = std::move(batch);
-        batch = Batch();
-        batch.values.reserve(size_t(m_rowsPerBatch) * width);
-        return hand(std::move(rows));
+        const bool handed = hand(std::move(rows));
+        batch = emptyBatch(width);
+        return handed;
     };
-    batch.values.reserve(size_t(m_rowsPerBatch) * width);
+    batch = emptyBatch(width);
     Handover last;
     last.kind = Handover::Finished;
     try {

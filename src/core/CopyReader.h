@@ -86,12 +86,17 @@ public:
     bool take(Handover &out, std::chrono::milliseconds wait);
     // Ends the reading after the row in hand; what was read is still handed over.
     void stop();
+    // Gives back a batch the writer is done with: its values are freed on the reader's
+    // thread, off the writer's, and its room is used again.
+    void recycle(Batch &&batch);
 
 private:
     void read();
     // Queues one handover; waits while the queue is full. False when the reader is
     // abandoned (the writer has gone).
     bool hand(Handover &&item);
+    // An empty batch with room for a batch of rows, a given back one where there is.
+    Batch emptyBatch(size_t width);
 
     db::Connection &m_source;
     QString m_table;
@@ -103,6 +108,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Handover> m_queue;
+    std::vector<Batch> m_spent;  // given back by the writer
     bool m_abandoned = false;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

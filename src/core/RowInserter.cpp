@@ -47,7 +47,10 @@ RowInserter::RowInserter(db::Connection &destination, Target target, int batchRo
 {
     const int columns = std::max(int(m_width), 1);
     m_rowsInHand = batchRows > 0 ? batchRows : m_bulk ? std::clamp(100000 / columns, 500, 5000) : 64;
-    m_values.reserve(size_t(m_rowsInHand) * m_width);
+    if (m_bulk)
+        m_values.reserve(size_t(m_rowsInHand) * m_width);
+    else
+        m_outcomes.reserve(size_t(m_rowsInHand));
 }
 
 RowInserter::~RowInserter() = default;
@@ -56,6 +59,11 @@ void RowInserter::add(QVariant *values)
 {
     if (m_bulk && !m_copy && m_rows == 0)
         startCopy();
+    if (!m_bulk) {
+        insertNow(values);
+        ++m_rows;
+        return;
+    }
     if (m_copy) {
         try {
             m_copy->addRow(values, m_width);
@@ -68,11 +76,23 @@ void RowInserter::add(QVariant *values)
     ++m_rows;
 }
 
+void RowInserter::insertNow(const QVariant *values)
+{
+    try {
+        insertOne(values);
+    } catch (const Error &e) {
+        m_outcomes.emplace_back(e.text());
+        return;
+    }
+    m_outcomes.emplace_back();
+}
+
 void RowInserter::abandon()
 {
     m_copy.reset();
     m_copySavepoint.reset();  // undoes the rows of the COPY
     m_values.clear();
+    m_outcomes.clear();
     m_rows = 0;
 }
 
@@ -80,7 +100,14 @@ void RowInserter::flush(const std::function<void()> &copied, const std::function
 {
     if (m_rows == 0)
         return;
-    if (m_copy && finishCopy()) {
+    if (!m_outcomes.empty()) {
+        for (const std::optional<QString> &failure : m_outcomes) {
+            if (failure)
+                failed(*failure);
+            else
+                copied();
+        }
+    } else if (m_copy && finishCopy()) {
         for (int row = 0; row < m_rows; ++row)
             copied();
     } else {
@@ -95,6 +122,7 @@ void RowInserter::flush(const std::function<void()> &copied, const std::function
         }
     }
     m_values.clear();
+    m_outcomes.clear();
     m_rows = 0;
 }
 
@@ -146,11 +174,7 @@ void RowInserter::undo()
 void RowInserter::insertOne(const QVariant *values)
 {
     db::Statement &statement = insertStatement();
-    guarded([&] {
-        for (size_t index = 0; index < m_width; ++index)
-            statement.bind(int(index), values[index]);
-        statement.execute();
-    });
+    guarded([&] { statement.executeWith(values, int(m_width)); });
 }
 
 // Runs work so that its failure undoes only its own changes.

@@ -27,7 +27,7 @@ struct TableBroken {
 // undone and the rows are inserted one by one, each under a savepoint of its own, to
 // find the ones refused. SQLite undoes a failed statement by itself and keeps the
 // transaction, so there each row is one execution of the prepared insert, without
-// savepoints.
+// savepoints, made as the row is added; only its outcome waits for flush().
 class RowInserter {
 public:
     struct Target {
@@ -42,7 +42,7 @@ public:
     RowInserter(db::Connection &destination, Target target, int batchRows);
     ~RowInserter();
 
-    // Takes one row's values (moved from).
+    // Takes one row's values: moved from when they wait for a COPY, otherwise only read.
     void add(QVariant *values);
     bool full() const { return m_rows >= m_rowsInHand; }
 
@@ -58,6 +58,8 @@ private:
     bool finishCopy();
     void undo();
     void insertOne(const QVariant *values);
+    // Inserts one row now; its failure's text, if any, waits for flush().
+    void insertNow(const QVariant *values);
     void guarded(const std::function<void()> &work);
     QString insertText() const;
     db::Statement &insertStatement();
@@ -68,7 +70,8 @@ private:
     bool m_bulk;
     int m_rowsInHand;
     int m_rows = 0;
-    std::vector<QVariant> m_values;  // the rows in hand, row after row
+    std::vector<QVariant> m_values;  // the rows in hand for a COPY, row after row
+    std::vector<std::optional<QString>> m_outcomes;  // rows inserted at once: failure texts
     // The savepoint of a COPY in progress; declared before it, so that a COPY left open
     // ends before the savepoint is rolled back.
     std::optional<db::Savepoint> m_copySavepoint;

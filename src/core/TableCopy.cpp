@@ -285,6 +285,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
                         inserter.flush(copied, failed);
                 }
             }
+            reader->recycle(std::move(batch));
             refresh(progress, tableRows);
             if (m_stopRequested)
                 reader->stop();
