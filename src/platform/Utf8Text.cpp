@@ -1,5 +1,8 @@
 #include "platform/Utf8Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace db {
 
 bool isValidUtf8(const char *data, qsizetype size)
@@ -7,6 +10,15 @@ bool isValidUtf8(const char *data, qsizetype size)
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
     while (i < size) {
+        // most texts are mostly ASCII: eight bytes at a time while no high bit is set
+        if (size - i >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes + i, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;

@@ -27,6 +27,12 @@ TEST(Utf8Text, WellFormedIsTheFormQtDecodesWithoutLoss)
         {"\xe6\x91", false},                  // cut short
         {"ok \xe6\x91", false},
         {"\xe6\x41\xa9", false},              // broken inside
+        // ASCII is read eight bytes at a time: characters on and across those bounds
+        {"12345678\xe6\x91\xa9", true},
+        {"1234567\xe6\x91\xa9 and eight more", true},
+        {"abcdefghijklmno\xff", false},
+        {"abcdefgh12345678\xe6\x91", false},
+        {"abcdefg\xc0\xaf" "12345678", false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(db::isValidUtf8(c.bytes.constData(), c.bytes.size()), c.wellFormed) << c.bytes.toHex().constData();
