@@ -68,7 +68,7 @@ void fetchRow(const db::Cursor &cursor, const ColumnPlan &plan, QVariant *row)
 void convertRow(const ColumnPlan &plan, QVariant *row)
 {
     for (size_t index = 0; index < plan.columns.size(); ++index)
-        row[index] = readValue(row[index], plan.columns[index].how);
+        convertValue(row[index], plan.columns[index].how);
 }
 
 SourceReader::SourceReader(db::Connection &source, const QString &table, std::vector<db::Field> destinationFields,
@@ -166,9 +166,11 @@ void SourceReader::read()
         if (count->next())
             opened.rows = count->value(0).toLongLong();
         count.reset();
-        // on PostgreSQL a thousand rows a round trip instead of one result per row
+        // on PostgreSQL whole batches a round trip instead of one result per row; the
+        // table is read to its end, so the first batch is already as large as they get,
+        // and the next one is asked for as soon as it arrives
         const QString select = QStringLiteral("select * from ") + name;
-        cursor = m_source.engine() == db::Engine::Postgres ? db::pgReadInBatches(m_source, select, 1000)
+        cursor = m_source.engine() == db::Engine::Postgres ? db::pgReadInBatches(m_source, select, 8192)
                                                            : m_source.query(select);
     } catch (const std::exception &e) {
         cursor.reset();

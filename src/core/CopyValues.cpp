@@ -56,8 +56,9 @@ QString trimmedText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-// The same on UTF-8: the bytes up to 0x20 are those characters and no part of another.
-QVariant trimmedUtf8(const QVariant &value)
+// The same on UTF-8, in place: the bytes up to 0x20 are those characters and no part
+// of another. A text without them is left untouched.
+void trimUtf8(QVariant &value)
 {
     const QByteArray &bytes = static_cast<const db::Utf8Text *>(value.constData())->bytes;
     const char *chars = bytes.constData();
@@ -68,8 +69,8 @@ QVariant trimmedUtf8(const QVariant &value)
     while (end > begin && static_cast<unsigned char>(chars[end - 1]) <= 0x20)
         --end;
     if (begin == 0 && end == bytes.size())
-        return value;
-    return QVariant::fromValue(db::Utf8Text{bytes.mid(begin, end - begin)});
+        return;
+    value = QVariant::fromValue(db::Utf8Text{bytes.mid(begin, end - begin)});
 }
 
 QString textOf(const QVariant &value)
@@ -238,31 +239,39 @@ QDateTime dateTimeOf(const QVariant &value)
 
 }  // namespace
 
-QVariant readValue(const QVariant &value, ReadAs how)
+void convertValue(QVariant &value, ReadAs how)
 {
     switch (how) {
     case ReadAs::Text:
         if (value.typeId() == qMetaTypeId<db::Utf8Text>())
-            return trimmedUtf8(value);
-        if (value.typeId() == QMetaType::QString)
-            return QVariant(trimmedText(value.toString()));
-        return QVariant(trimmedText(textOf(value)));
+            trimUtf8(value);
+        else if (value.typeId() == QMetaType::QString)
+            value = trimmedText(value.toString());
+        else
+            value = trimmedText(textOf(value));
+        return;
     case ReadAs::Int32:
-        return QVariant(int32Of(value));
+        if (value.typeId() != QMetaType::Int)
+            value = int32Of(value);
+        return;
     case ReadAs::Double:
-        return QVariant(doubleOf(value));
+        if (value.typeId() != QMetaType::Double)
+            value = doubleOf(value);
+        return;
     case ReadAs::Currency:
-        return QVariant::fromValue(currencyOf(value));
+        value = QVariant::fromValue(currencyOf(value));
+        return;
     case ReadAs::DateTime:
-        return QVariant(dateTimeOf(value));
+        if (value.typeId() != QMetaType::QDateTime)
+            value = dateTimeOf(value);
+        return;
     case ReadAs::Blob:
-        if (isNull(value) || value.typeId() == QMetaType::QByteArray)
-            return value;
-        return QVariant(textOf(value).toUtf8());
+        if (!isNull(value) && value.typeId() != QMetaType::QByteArray)
+            value = textOf(value).toUtf8();
+        return;
     case ReadAs::Unchanged:
-        return value;
+        return;
     }
-    return value;
 }
 
 }  // namespace tablecopy

@@ -16,9 +16,9 @@ enum class ReadAs { Text, Int32, Double, Currency, DateTime, Blob, Unchanged };
 // table (boolean, word, date only, ...), which the caller's options decide.
 std::optional<ReadAs> readAsFor(db::FieldKind kind);
 
-// The value read in that form: texts trimmed of blanks and control characters, a null
-// read as empty text, 0 or 1899-12-30 00:00. Throws Error when it cannot be read so (a
-// text that is not a number).
-QVariant readValue(const QVariant &value, ReadAs how);
+// Turns value into that form, in place: texts trimmed of blanks and control characters,
+// a null read as empty text, 0 or 1899-12-30 00:00. Throws Error when it cannot be read
+// so (a text that is not a number), leaving value as it was.
+void convertValue(QVariant &value, ReadAs how);
 
 }  // namespace tablecopy
