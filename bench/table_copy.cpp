@@ -7,9 +7,10 @@
 // The PostgreSQL server comes from CONSOLE_TEST_PG_* (scripts/pg-start writes them; the
 // server must be local, as COPY reads and writes files in its data folder).
 //
-// Each copy runs twice: with a silent wait window and with the program's real one (the
-// offscreen platform unless QT_QPA_PLATFORM says otherwise). Beside each copy the
-// growth of the process's peak resident memory during it is printed.
+// Each copy runs four times, twice with a silent wait window and twice with the
+// program's real one (the offscreen platform unless QT_QPA_PLATFORM says otherwise); the
+// best run of each is printed, with the highest growth of the process's peak resident
+// memory over its runs. Every measurement starts with the page cache written out.
 //
 // Usage: bench_table_copy [ROWS [sqlite|backup]]
 //   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
@@ -29,6 +30,7 @@
 #include "shell/ui/WaitWindows.h"
 
 #include <QApplication>
+#include <functional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -267,6 +269,13 @@ private:
     std::clock_t m_cpu;
 };
 
+// Writes out what earlier measurements left dirty in the page cache, so that a
+// measurement does not pay for the one before it.
+void settle()
+{
+    ::sync();
+}
+
 void print(const Result &result, const Result *reference = nullptr)
 {
     std::printf("  %-44s %9lld rows %7.2f s (cpu %6.2f s) %9.0f rows/s", qPrintable(result.what), result.rows,
@@ -300,6 +309,7 @@ Result tableCopy(const QString &what, db::Connection &source, db::Connection &de
         copy.setAttachedSource(attached->schema());
     const double rssBefore = statusKb("VmRSS:");
     resetPeak();
+    settle();
     Stopwatch watch;
     copy.run(tables::accountTables(), *window);
     Result result = watch.result(what + (realWindow ? ", real window" : ""), copy.rowCounter());
@@ -313,6 +323,29 @@ void printLoad(const char *when)
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly))
         std::printf("load average %s: %s\n", when, load.readAll().trimmed().constData());
+}
+
+// A copy measured with the silent and with the real window, each the best of two runs;
+// the runs go silent, real, real, silent, so that neither gains from going first or last.
+// The peak is the highest of the runs.
+struct WindowPair {
+    Result silent;
+    Result real;
+};
+
+WindowPair silentAndReal(const std::function<Result(bool realWindow, const QString &tag)> &run)
+{
+    WindowPair best;
+    const std::pair<bool, const char *> runs[] = {{false, "_1s"}, {true, "_1r"}, {true, "_2r"}, {false, "_2s"}};
+    for (const auto &[realWindow, tag] : runs) {
+        const Result result = run(realWindow, QString::fromLatin1(tag));
+        Result &kept = realWindow ? best.real : best.silent;
+        const double peak = std::max(kept.peakGrowthMb, result.peakGrowthMb);
+        if (kept.seconds == 0 || result.seconds < kept.seconds)
+            kept = result;
+        kept.peakGrowthMb = peak;
+    }
+    return best;
 }
 
 void printWindowCost(const Result &silent, const Result &real)
@@ -329,6 +362,7 @@ void printWindowCost(const Result &silent, const Result &real)
 Result sqliteBulk(const QString &what, db::Connection &destination, const QString &sourcePath,
                   bool recordTransfer = true)
 {
+    settle();
     Stopwatch watch;
     destination.execute("attach database " + destination.quoteLiteral(sourcePath) + " as bulk_source key "
                         + destination.quoteLiteral(kKey));
@@ -353,6 +387,7 @@ QString copyFile(const QString &table)
 
 Result pgCopyOut(const QString &what, db::Connection &source)
 {
+    settle();
     Stopwatch watch;
     qint64 rows = 0;
     for (const QString &table : tables::accountTables())
@@ -362,6 +397,7 @@ Result pgCopyOut(const QString &what, db::Connection &source)
 
 Result pgCopyIn(const QString &what, db::Connection &destination)
 {
+    settle();
     Stopwatch watch;
     qint64 rows = 0;
     for (const QString &table : tables::accountTables()) {
@@ -426,74 +462,76 @@ int main(int argc, char **argv)
             print(sqliteReference);
             print(sqliteRowByRow, &sqliteReference);
         } else {
-            db::Connection importFile;
-            newSqliteAccount(importFile, dir.filePath("import.mdb"));
-            const Result importSqlite =
-                tableCopy("table copy, import", account, importFile, importCopyOptions(), false, accountPath);
-            importFile.close();
             // every copy goes into a fresh destination, so that none first deletes rows
-            newSqliteAccount(importFile, dir.filePath("import2.mdb"));
-            const Result importSqliteReal =
-                tableCopy("table copy, import", account, importFile, importCopyOptions(), true, accountPath);
-            importFile.close();
+            const WindowPair importSqlite = silentAndReal([&](bool realWindow, const QString &tag) {
+                db::Connection importFile;
+                newSqliteAccount(importFile, dir.filePath("import" + tag + ".mdb"));
+                return tableCopy("table copy, import", account, importFile, importCopyOptions(), realWindow,
+                                 accountPath);
+            });
             print(sqliteReference);
             print(sqliteRowByRow, &sqliteReference);
-            print(importSqlite, &sqliteReference);
-            print(importSqliteReal, &sqliteReference);
-            printWindowCost(importSqlite, importSqliteReal);
+            print(importSqlite.silent, &sqliteReference);
+            print(importSqlite.real, &sqliteReference);
+            printWindowCost(importSqlite.silent, importSqlite.real);
             std::printf("  (the import reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
-                        importSqlite.rate() / sqliteRowByRow.rate());
+                        importSqlite.silent.rate() / sqliteRowByRow.rate());
         }
         if (sqliteOnly)
             return ui.messages > 0 ? 1 : 0;
 
         std::printf("import, SQLCipher file -> PostgreSQL\n");
-        db::Connection server;
-        newPgAccount(pg, server, pgAccount);
-        const Result importPg = tableCopy("table copy, import", account, server, importCopyOptions());
+        const auto importIntoServer = [&](bool realWindow, const QString &tag) {
+            db::Connection server;
+            newPgAccount(pg, server, pgAccount + tag);
+            return tableCopy("table copy, import", account, server, importCopyOptions(), realWindow);
+        };
+        const QStringList serverAccounts = {pgAccount + "_1s", pgAccount + "_1r", pgAccount + "_2r",
+                                            pgAccount + "_2s"};
+        WindowPair importPg;
+        if (backupOnly)
+            importIntoServer(false, "_1s");
+        else
+            importPg = silentAndReal(importIntoServer);
+        // the first account filled is the backup's source, and COPY TO's
+        db::Connection server(pg.connectionString(serverAccounts[0]));
+        server.open();
         const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
         if (!backupOnly) {
-            db::Connection server2;
-            newPgAccount(pg, server2, pgAccount + "_2");
-            const Result importPgReal =
-                tableCopy("table copy, import", account, server2, importCopyOptions(), true);
-            server2.close();
-            dropPgDatabase(pg, pgAccount + "_2");
             db::Connection bulkServer;
             newPgAccount(pg, bulkServer, pgBulk);
             const Result copyIn = pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
             bulkServer.close();
             print(copyIn);
-            print(importPg, &copyIn);
-            print(importPgReal, &copyIn);
-            printWindowCost(importPg, importPgReal);
+            print(importPg.silent, &copyIn);
+            print(importPg.real, &copyIn);
+            printWindowCost(importPg.silent, importPg.real);
         }
 
         std::printf("backup, PostgreSQL -> SQLCipher file\n");
-        db::Connection backupFile;
-        newSqliteAccount(backupFile, dir.filePath("backup.bck"));
-        const Result backup = tableCopy("table copy, backup", server, backupFile, backupCopyOptions());
-        backupFile.close();
-        newSqliteAccount(backupFile, dir.filePath("backup2.bck"));
-        const Result backupReal = tableCopy("table copy, backup", server, backupFile, backupCopyOptions(), true);
-        backupFile.close();
+        const WindowPair backup = silentAndReal([&](bool realWindow, const QString &tag) {
+            db::Connection backupFile;
+            newSqliteAccount(backupFile, dir.filePath("backup" + tag + ".bck"));
+            return tableCopy("table copy, backup", server, backupFile, backupCopyOptions(), realWindow);
+        });
         print(copyOut);
         print(sqliteReference);
-        print(backup, &sqliteReference);
-        print(backupReal, &sqliteReference);
-        printWindowCost(backup, backupReal);
+        print(backup.silent, &sqliteReference);
+        print(backup.real, &sqliteReference);
+        printWindowCost(backup.silent, backup.real);
         std::printf("  (the backup reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
-                    backup.rate() / sqliteRowByRow.rate());
+                    backup.silent.rate() / sqliteRowByRow.rate());
         std::printf("  (COPY TO, then INSERT ... SELECT: %.0f rows/s; the backup reaches %.2f of it)\n",
                     1.0 / (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()),
-                    backup.rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));
+                    backup.silent.rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));
 
         printLoad("after the copies");
         server.close();
         account.close();
         for (const QString &table : tables::accountTables())
             QFile::remove(copyFile(table));
-        dropPgDatabase(pg, pgAccount);
+        for (const QString &database : serverAccounts)
+            dropPgDatabase(pg, database);
         dropPgDatabase(pg, pgBulk);
         if (ui.messages > 0) {
             std::fprintf(stderr, "%d messages during the copies\n", ui.messages);
