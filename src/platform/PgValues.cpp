@@ -4,6 +4,7 @@
 
 #include <QStringEncoder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace db {
@@ -240,9 +241,51 @@ bool paramValue(const QVariant &v, Oid type, QByteArray &out, int &format)
     }
 }
 
+namespace {
+
+// COPY's text form: runs without a special character go in whole.
+void appendEscaped(const char *data, qsizetype size, QByteArray &line)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char *escaped = nullptr;
+        switch (data[i]) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
+        }
+        line.append(data + start, i - start);
+        line += escaped;
+        start = i + 1;
+    }
+    line.append(data + start, size - start);
+}
+
+}  // namespace
+
 void appendCopyValue(const QVariant &v, QByteArray &line)
 {
-    if (v.typeId() == QMetaType::QString) {
+    // the kinds a copy carries most go straight into the line, without a text of their own
+    const int typeId = v.typeId();
+    if (typeId == qMetaTypeId<Utf8Text>()) {
+        const QByteArray &bytes = static_cast<const Utf8Text *>(v.constData())->bytes;
+        appendEscaped(bytes.constData(), bytes.size(), line);
+        return;
+    }
+    if (typeId == qMetaTypeId<Currency>()) {
+        static_cast<const Currency *>(v.constData())->appendTo(line);
+        return;
+    }
+    if (typeId == QMetaType::Int || typeId == QMetaType::LongLong) {
+        char digits[24];
+        const qint64 number = typeId == QMetaType::Int ? *static_cast<const int *>(v.constData())
+                                                       : *static_cast<const qlonglong *>(v.constData());
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+        return;
+    }
+    if (typeId == QMetaType::QString) {
         // a text without anything to escape (nearly all) is encoded straight into the line
         const QString &text = *static_cast<const QString *>(v.constData());
         const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
@@ -267,23 +310,7 @@ void appendCopyValue(const QVariant &v, QByteArray &line)
         line += "\\\\x" + raw.toHex();
         return;
     }
-    // runs without a special character go in whole
-    const char *data = raw.constData();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const char *escaped = nullptr;
-        switch (data[i]) {
-        case '\\': escaped = "\\\\"; break;
-        case '\t': escaped = "\\t"; break;
-        case '\n': escaped = "\\n"; break;
-        case '\r': escaped = "\\r"; break;
-        default: continue;
-        }
-        line.append(data + start, i - start);
-        line += escaped;
-        start = i + 1;
-    }
-    line.append(data + start, raw.size() - start);
+    appendEscaped(raw.constData(), raw.size(), line);
 }
 
 }  // namespace pg

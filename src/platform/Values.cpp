@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -96,14 +97,34 @@ QString Currency::toShortString() const
     return text;
 }
 
-QString Currency::toString() const
+int Currency::format(char *out) const
 {
     const bool negative = m_scaled < 0;
     // work on the magnitude as unsigned so that the smallest value has one too
     const quint64 magnitude = negative ? quint64(0) - quint64(m_scaled) : quint64(m_scaled);
-    QString whole = QString::number(magnitude / 10000);
-    QString fraction = QString::number(magnitude % 10000).rightJustified(4, '0');
-    return (negative ? QStringLiteral("-") : QString()) + whole + '.' + fraction;
+    char *at = out;
+    if (negative)
+        *at++ = '-';
+    at = std::to_chars(at, out + 24, magnitude / 10000).ptr;
+    *at++ = '.';
+    const auto fraction = unsigned(magnitude % 10000);
+    at[0] = char('0' + fraction / 1000);
+    at[1] = char('0' + fraction / 100 % 10);
+    at[2] = char('0' + fraction / 10 % 10);
+    at[3] = char('0' + fraction % 10);
+    return int(at + 4 - out);
+}
+
+QString Currency::toString() const
+{
+    char text[32];
+    return QString::fromLatin1(text, format(text));
+}
+
+void Currency::appendTo(QByteArray &out) const
+{
+    char text[32];
+    out.append(text, format(text));
 }
 
 QDateTime nullDate()

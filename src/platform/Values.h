@@ -74,11 +74,14 @@ public:
     qint64 scaled() const { return m_scaled; }
     double toDouble() const { return double(m_scaled) / 10000.0; }
     QString toString() const;       // "12.5000": always four decimals
+    void appendTo(QByteArray &out) const;  // the same text, in ASCII
     QString toShortString() const;  // "12.5", "3": trailing zeros and point dropped
     friend bool operator==(Currency a, Currency b) { return a.m_scaled == b.m_scaled; }
     friend auto operator<=>(Currency a, Currency b) { return a.m_scaled <=> b.m_scaled; }
 
 private:
+    // Writes the text into out (room for 32 characters); its length.
+    int format(char *out) const;
     qint64 m_scaled = 0;
 };
 

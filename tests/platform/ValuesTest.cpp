@@ -115,6 +115,9 @@ TEST(ValueForms, Currency)
         EXPECT_EQ(value->scaled(), *c.scaled) << c.text.toStdString();
         EXPECT_EQ(value->toString(), c.full) << c.text.toStdString();
         EXPECT_EQ(value->toShortString(), c.shortText) << c.text.toStdString();
+        QByteArray appended("x");
+        value->appendTo(appended);
+        EXPECT_EQ(appended, "x" + c.full.toLatin1()) << c.text.toStdString();
     }
     EXPECT_EQ(Currency::fromDouble(0.1 + 0.2).toString(), "0.3000");
     EXPECT_EQ(QVariant::fromValue(Currency::fromScaled(5)).toString(), "0.0005");
