@@ -73,7 +73,7 @@ public:
     void bindAll(const Params &params);  // parameters not in params are bound NULL
     virtual int execute() = 0;  // rows affected
     // Binds values[0 .. count) to the parameters in order and executes, for this
-    // execution only: afterwards the statement holds nothing of them.
+    // execution only: the values may go as soon as it returns.
     virtual int executeWith(const QVariant *values, int count);
     virtual std::unique_ptr<Cursor> query() = 0;
 
