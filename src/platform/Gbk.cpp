@@ -9,49 +9,31 @@
 
 namespace {
 
-// One conversion through glibc iconv. Returns false when a character cannot be converted.
-bool convert(const char *to, const char *from, const QByteArray &input, QByteArray &output,
-             bool replaceInvalid)
+// GBK to UTF-8 through glibc iconv; a byte that does not begin a GBK character becomes
+// U+FFFD.
+QByteArray gbkToUtf8(const QByteArray &input)
 {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = iconv_open("UTF-8", "GBK");
     if (cd == iconv_t(-1))
-        throw Error(QStringLiteral("无法转换字符集 %1 -> %2").arg(QLatin1String(from), QLatin1String(to)));
-    output.clear();
+        throw Error(QStringLiteral("无法转换字符集 GBK -> UTF-8"));
+    QByteArray output;
     output.reserve(input.size() * 2 + 8);
     char *in = const_cast<char *>(input.constData());
     size_t inLeft = size_t(input.size());
     char buffer[4096];
-    bool ok = true;
     while (inLeft > 0) {
         char *out = buffer;
         size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+        const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
         output.append(buffer, int(sizeof buffer - outLeft));
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            if (!replaceInvalid) {
-                ok = false;
-                break;
-            }
-            // Skip one input unit and put a replacement in its place.
-            if (qstrcmp(from, "UTF-8") == 0) {
-                output.append('?');
-                // advance over one whole UTF-8 sequence
-                unsigned char c = static_cast<unsigned char>(*in);
-                size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-                n = std::min(n, inLeft);
-                in += n;
-                inLeft -= n;
-            } else {
-                output.append("\xEF\xBF\xBD");
-                ++in;
-                --inLeft;
-            }
+        if (r == size_t(-1) && errno != E2BIG) {
+            output.append("\xEF\xBF\xBD");
+            ++in;
+            --inLeft;
         }
     }
     iconv_close(cd);
-    return ok;
+    return output;
 }
 
 // The GBK form of every UTF-16 unit: the lead byte shifted over the trail byte, a
@@ -146,9 +128,7 @@ QByteArray encode(const QString &text)
 
 QString decode(const QByteArray &bytes)
 {
-    QByteArray out;
-    convert("UTF-8", "GBK", bytes, out, true);
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(gbkToUtf8(bytes));
 }
 
 int byteLength(const QString &text)

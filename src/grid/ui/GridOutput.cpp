@@ -132,9 +132,9 @@ QVariant GridSource::value(int row, int column)
         row = entry.record;
     }
     QVariant value;
-    if (field >= 0 && m_streaming && row >= m_held) {
-        if (row >= m_chunkFirst && row - m_chunkFirst < int(m_chunk.size()))
-            value = m_chunk[size_t(row - m_chunkFirst)][size_t(field)];
+    if (streamed(row, field)) {
+        if (const QVariant *held = chunkValue(row, field))
+            value = *held;
     } else if (field >= 0) {
         value = m_grid->dataSource()->value(row, field);
     }
@@ -148,12 +148,18 @@ QString GridSource::text(int row, int column)
     // a streamed record's value as it is held, not copied first: this runs for every
     // value of a long export
     const int field = m_fields[size_t(column)];
-    if (field >= 0 && m_streaming && !m_rows && row >= m_held && !m_masked[size_t(column)]) {
-        if (row < m_chunkFirst || row - m_chunkFirst >= int(m_chunk.size()))
-            return {};
-        return RecordSetModel::displayText(m_chunk[size_t(row - m_chunkFirst)][size_t(field)]);
+    if (!m_rows && streamed(row, field) && !m_masked[size_t(column)]) {
+        const QVariant *held = chunkValue(row, field);
+        return held ? RecordSetModel::displayText(*held) : QString();
     }
     return RecordSetModel::displayText(value(row, column));
+}
+
+const QVariant *GridSource::chunkValue(int record, int field) const
+{
+    if (record < m_chunkFirst || record - m_chunkFirst >= int(m_chunk.size()))
+        return nullptr;
+    return &m_chunk[size_t(record - m_chunkFirst)][size_t(field)];
 }
 
 tableexport::Progress progressWindow(QWidget *parent, const QString &text)

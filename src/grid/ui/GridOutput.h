@@ -37,6 +37,11 @@ public:
     QString caption(int row) override;
 
 private:
+    // Whether a record's field comes from the stream, not from the rows the data set holds.
+    bool streamed(int record, int field) const { return field >= 0 && m_streaming && record >= m_held; }
+    // A streamed record's value in the chunk in hand; null outside it.
+    const QVariant *chunkValue(int record, int field) const;
+
     const DataGrid *m_grid;
     std::vector<tableexport::Column> m_columns;
     std::vector<int> m_gridColumns;  // grid column per exported column
