@@ -5,7 +5,8 @@
 # password typed key by key, every window of every menu opened and closed, the dialogs of
 # 帐套管理's 修改, 新建 and 初始化 (on an account the command line made) opened and
 # cancelled, 帐套权限管理 connected to the demo account with its three windows opened and
-# closed, logout, a second login and exit. Fails on a crash, a lost keystroke or a window
+# closed, the windows of the log grid's menu (sort, filter, print preview, the text export
+# with its file dialog and message, the other formats), logout, a second login and exit. Fails on a crash, a lost keystroke or a window
 # that does not come. Tool bar buttons take no keyboard focus: they are clicked where a
 # picture of the window shows them (toolbar_buttons.py).
 #
@@ -258,7 +259,51 @@ window_gone "系统提示" || fail "a message box is up after 连接"
 # the entries of 帐套权限's menu; a separator stands before the third
 button_dialog 1 "系统操作员管理" Down Return
 button_dialog 1 "系统操作员权限管理" Down Down Return
-button_dialog 1 "系统日志" Down Down Down Return
+
+step="系统日志: the grid's menu: 数据集排序, 数据集过滤, 数据打印, 另存为文本文件, 导出为其他格式"
+set -- $(echo "$buttons" | sed -n 2p)
+xdotool mousemove --window "$(window_id "$main")" "$1" "$2" click 1
+sleep 0.3
+xdotool key --delay 80 Down Down Down Return
+focus_window "系统日志"
+# 查询 (the tool bar's first button, at the window's top left) opens the log's rows, and
+# with them the menu's entries for sorting and filtering the data set.
+xdotool mousemove --window "$(window_id "系统日志")" 22 30 click 1
+sleep 1
+window_gone "系统提示" || fail "a message box is up after 查询"
+# Opens the menu of the log's grid (it fills the window below the dates) and types the keys;
+# from the bottom up its entries are 数据导出, 功能设置, 数据打印, 数据集过滤, 数据集排序.
+grid_menu() {
+  focus_window "系统日志"
+  xdotool mousemove --window "$(window_id "系统日志")" 400 400 click 3
+  sleep 0.3
+  xdotool key --delay 80 "$@"
+}
+# Opens a window from the grid's menu and closes it with Escape.
+grid_window() {
+  local caption=$1; shift
+  grid_menu "$@"
+  focus_window "$caption"
+  xdotool key Escape
+  wait_for "$caption to close" window_gone "$caption"
+  window_gone "系统提示" || fail "a message box is up after $caption"
+}
+grid_window "设置排序(情况|字段)" Up Up Up Up Up Return
+grid_window "数据集条件过滤" Up Up Up Up Return
+grid_window "打印预览" Up Up Up Return
+grid_window "导出为其他格式" Up Right Up Return
+# 另存为文本文件: the fourth entry of 数据导出
+grid_menu Up Right Down Down Down Return
+focus_window "另存为"
+xdotool type --delay 40 "$work/log.txt"
+xdotool key Return
+focus_window "系统提示"
+xdotool key Return
+wait_for "the message box to close" window_gone "系统提示"
+[ -f "$work/log.txt" ] || fail "the text export wrote no file"
+focus_window "系统日志"
+xdotool key Escape
+wait_for "系统日志 to close" window_gone "系统日志"
 close_child w_AccountSecurity c
 step="控制台管理: 数据库管理/数据字典维护, closed by 系统/关闭"
 child_round 2 Tw_DataDictionaryManage Up Right Down Return
