@@ -476,6 +476,26 @@ int main(int argc, char **argv)
             printWindowCost(importSqlite.silent, importSqlite.real);
             std::printf("  (the import reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
                         importSqlite.silent.rate() / sqliteRowByRow.rate());
+
+            // A file the copy wrote (a backup, an account filled by an import) holds every
+            // value as the copy writes it: its tables go over whole.
+            std::printf("import, SQLCipher file the copy wrote -> SQLCipher file\n");
+            const QString writtenPath = dir.filePath("import_1s.mdb");
+            db::Connection written;
+            written.open(sqliteConnectionString(writtenPath));
+            newSqliteAccount(bulkFile, dir.filePath("bulk-written.mdb"));
+            const Result writtenReference = sqliteBulk("SQLite INSERT ... SELECT (ATTACH)", bulkFile, writtenPath);
+            bulkFile.close();
+            const WindowPair importWritten = silentAndReal([&](bool realWindow, const QString &tag) {
+                db::Connection importFile;
+                newSqliteAccount(importFile, dir.filePath("import-written" + tag + ".mdb"));
+                return tableCopy("table copy, import", written, importFile, importCopyOptions(), realWindow,
+                                 writtenPath);
+            });
+            print(writtenReference);
+            print(importWritten.silent, &writtenReference);
+            print(importWritten.real, &writtenReference);
+            printWindowCost(importWritten.silent, importWritten.real);
         }
         if (sqliteOnly)
             return ui.messages > 0 ? 1 : 0;

@@ -8,6 +8,9 @@
 #include "platform/Transaction.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +21,7 @@ using tablecopy::Handover;
 using tablecopy::RowInserter;
 using tablecopy::SourceReader;
 using tablecopy::TableBroken;
+using tablecopy::ValueCheck;
 
 TableCopy::TableCopy(db::Connection &source, db::Connection &destination, TableCopyOptions options)
     : m_source(source), m_destination(destination), m_options(std::move(options))
@@ -63,10 +67,13 @@ private:
 
 }  // namespace
 
-// The next table's reader, started while the writer still finishes the table before it.
-struct TableCopy::ReaderAhead {
+// Work on the next table's source, started while the table before it is still written:
+// its reader, or the check of its values for the whole move. Either owns the source
+// connection until it is destroyed.
+struct TableCopy::SourceAhead {
     QString table;
     std::unique_ptr<SourceReader> reader;
+    std::unique_ptr<ValueCheck> check;
 };
 
 void TableCopy::run(const QStringList &tables, WaitWindow &progress)
@@ -75,7 +82,7 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
     QStringList names;
     for (const QString &entry : tables)
         names << (m_options.tableOf ? m_options.tableOf(entry) : entry);
-    ReaderAhead ahead;  // ends (its thread joined) however run() ends
+    SourceAhead ahead;  // ends (its thread joined) however run() ends
     m_counter = 0;
     m_movedByEngine = 0;
     m_stopRequested = false;
@@ -182,10 +189,12 @@ RowInserter::Target insertTarget(const QString &table, const QString &sqlTable, 
 
 }  // namespace
 
-void TableCopy::copyTable(const QString &table, const QString &nextTable, ReaderAhead &ahead,
+void TableCopy::copyTable(const QString &table, const QString &nextTable, SourceAhead &ahead,
                           WaitWindow &progress)
 {
-    std::unique_ptr<SourceReader> readerAhead = ahead.table == table ? std::move(ahead.reader) : nullptr;
+    SourceAhead own;
+    if (ahead.table == table)
+        own = std::move(ahead);
     ahead = {};
     // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
     // transaction of its own.
@@ -197,15 +206,14 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     // Empty the destination table; the emptying stays when only rows fail later.
     try {
         m_destination.execute(QStringLiteral("delete from ") + name);
-        scope.setIndexesAside(table);
     } catch (const Error &e) {
         undoTable();
         reportTableFailure(e.text());
         return;
     }
-    std::unique_ptr<SourceReader> reader = std::move(readerAhead);
+    std::unique_ptr<SourceReader> reader = std::move(own.reader);
+    std::vector<db::Field> destinationFields;
     if (!reader) {
-        std::vector<db::Field> destinationFields;
         try {
             destinationFields = m_destination.tableFields(table);
         } catch (const Error &e) {
@@ -213,12 +221,22 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
             reportTableFailure(e.text());
             return;
         }
-        if (!m_attachedSource.isEmpty() && copyAttached(table, name, destinationFields, scope, progress))
+        if (!m_attachedSource.isEmpty()
+            && copyAttached(table, name, destinationFields, std::move(own), nextTable, ahead, scope, progress))
             return;
-        // From here on the source belongs to the reader until it is destroyed.
+    }
+    own = {};  // a check of this table's values ends before the reader takes the source
+    try {
+        scope.setIndexesAside(table);
+    } catch (const Error &e) {
+        undoTable();
+        reportTableFailure(e.text());
+        return;
+    }
+    // From here on the source belongs to the reader until it is destroyed.
+    if (!reader)
         reader = std::make_unique<SourceReader>(m_source, table, std::move(destinationFields),
                                                 m_options.otherKindsUnchanged, m_handOverRows, m_queueBatches);
-    }
     int tableRows = 0;
     const auto next = [&](Handover &item) {
         while (!reader->take(item, std::chrono::milliseconds(untilRefresh()))) {
@@ -310,7 +328,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
 // On SQLite keeping a table (making its indexes again, writing its pages) takes long: the
 // next table is read meanwhile. Only there: on PostgreSQL a failed look at the next
 // table would abort the transaction of the table in hand, and its commit is short.
-void TableCopy::startReaderAhead(const QString &table, ReaderAhead &ahead)
+void TableCopy::startReaderAhead(const QString &table, SourceAhead &ahead)
 {
     if (table.isEmpty() || m_destination.engine() != db::Engine::Sqlite || !m_attachedSource.isEmpty())
         return;
@@ -325,16 +343,51 @@ void TableCopy::startReaderAhead(const QString &table, ReaderAhead &ahead)
                                                   m_options.otherKindsUnchanged, m_handOverRows, m_queueBatches);
 }
 
-// The copy from the attached source file, a chunk of rows a statement; false when the
-// table cannot go so (nothing done yet).
+// The copy from the attached source file, the whole table at once or a chunk of rows a
+// statement; false when the table cannot go so (nothing done yet, the source free for
+// the reader).
 bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
-                             const std::vector<db::Field> &destinationFields, TableScope &scope, WaitWindow &progress)
+                             const std::vector<db::Field> &destinationFields, SourceAhead &&own,
+                             const QString &nextTable, SourceAhead &ahead, TableScope &scope, WaitWindow &progress)
 {
+    std::unique_ptr<ValueCheck> check = std::move(own.check);
+    own = {};
+    if (!check)
+        check = std::make_unique<ValueCheck>(m_source, table);
+    while (!check->waitFor(std::chrono::milliseconds(untilRefresh()))) {
+        refresh(progress, 0);
+        if (m_stopRequested) {
+            check.reset();  // ends the check
+            scope.keep();
+            return true;
+        }
+    }
+    const bool valuesAsStored = check->valuesAsStored();
+    check.reset();
     const std::unique_ptr<AttachedTable> attached = AttachedTable::open(
         m_destination, m_attachedSource, table, destinationFields, m_options.otherKindsUnchanged);
     if (!attached)
         return false;
     startTableProgress(progress, attached->sourceRows());
+    if (m_stopRequested) {
+        scope.keep();
+        return true;
+    }
+    // The rest of this table needs only the destination: the source is free to check
+    // the next table's values meanwhile.
+    if (!nextTable.isEmpty()) {
+        ahead.table = nextTable;
+        ahead.check = std::make_unique<ValueCheck>(m_source, nextTable);
+    }
+    if (valuesAsStored && attached->sameColumns() && moveWhole(*attached, scope, progress))
+        return true;
+    try {
+        scope.setIndexesAside(table);
+    } catch (const Error &e) {
+        scope.undo();
+        reportTableFailure(e.text());
+        return true;
+    }
 
     const tablecopy::ColumnPlan &plan = attached->plan();
     RowInserter inserter(m_destination, insertTarget(table, sqlTable, plan.names, m_options), m_batchRows);
@@ -398,6 +451,43 @@ bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
     scope.keep();
     if (tableRows > 0)
         showProgress(progress, tableRows);
+    return true;
+}
+
+// The table at once, the engine moving its stored records on a thread of its own while
+// this one shows about how far it is; false when the statement failed, which then
+// changed nothing. A stop waits for the table: SQLite would undo the whole transaction of
+// a statement it interrupts.
+bool TableCopy::moveWhole(AttachedTable &attached, TableScope &scope, WaitWindow &progress)
+{
+    const int before = m_counter;
+    std::atomic<qint64> moved = 0;
+    std::future<std::optional<int>> move = std::async(std::launch::async, [&] {
+        return attached.moveWhole([&](qint64 rows) { moved = rows; });
+    });
+    std::optional<int> rows;
+    try {
+        while (move.wait_for(std::chrono::milliseconds(untilRefresh())) != std::future_status::ready) {
+            m_counter = before + int(moved);
+            refresh(progress, int(moved));
+        }
+        rows = move.get();
+    } catch (const Error &e) {
+        m_counter = before;
+        try {
+            scope.undo();
+        } catch (const CopyAborted &) {
+        }
+        throw CopyAborted(e.text());
+    }
+    m_counter = before;
+    if (!rows)
+        return false;
+    m_counter += *rows;
+    m_movedByEngine += *rows;
+    scope.keep();
+    if (*rows > 0)
+        showProgress(progress, *rows);
     return true;
 }
 

@@ -68,6 +68,10 @@ public:
 // exactly the failing rows are reported and skipped (SQLite keeps its transaction after
 // a failed statement, so there rows go in one by one without savepoints). The emptying
 // of a table is kept when only rows fail.
+namespace tablecopy {
+class AttachedTable;
+}
+
 class TableCopy {
 public:
     TableCopy(db::Connection &source, db::Connection &destination, TableCopyOptions options);
@@ -97,11 +101,14 @@ public:
     void setRefreshInterval(int milliseconds) { m_refreshMs = milliseconds; }
 
     // Both are SQLite files and the source file is attached to the destination's
-    // connection as schema (db::sqlite::AttachedFile): a table whose columns the engine
-    // can move as they are stored goes over by INSERT ... SELECT, chunkRows rows a
-    // statement, and a chunk that fails is copied row by row, with the same outcome for
-    // every row as the copy that reads and inserts each row. A stop ends the copy after
-    // the chunk in hand.
+    // connection as schema (db::sqlite::AttachedFile): a table of the destination's
+    // columns whose values are all stored as the copy writes them goes over whole by one
+    // INSERT ... SELECT, the engine moving its stored records (their check runs on a
+    // thread of its own through the source connection, for the next table while one is
+    // moved). Another table whose columns the engine can move as they are stored goes
+    // over by INSERT ... SELECT, chunkRows rows a statement, and a chunk that fails is
+    // copied row by row, with the same outcome for every row as the copy that reads and
+    // inserts each row. A stop ends the copy after the chunk or the whole table in hand.
     void setAttachedSource(const QString &schema, int chunkRows = 4096)
     {
         m_attachedSource = schema;
@@ -115,11 +122,13 @@ public:
 
 private:
     class TableScope;
-    struct ReaderAhead;
-    void copyTable(const QString &table, const QString &nextTable, ReaderAhead &ahead, WaitWindow &progress);
-    void startReaderAhead(const QString &table, ReaderAhead &ahead);
+    struct SourceAhead;
+    void copyTable(const QString &table, const QString &nextTable, SourceAhead &ahead, WaitWindow &progress);
+    void startReaderAhead(const QString &table, SourceAhead &ahead);
     bool copyAttached(const QString &table, const QString &sqlTable, const std::vector<db::Field> &destinationFields,
-                      TableScope &scope, WaitWindow &progress);
+                      SourceAhead &&own, const QString &nextTable, SourceAhead &ahead, TableScope &scope,
+                      WaitWindow &progress);
+    bool moveWhole(tablecopy::AttachedTable &attached, TableScope &scope, WaitWindow &progress);
     void reportRowFailure(const QString &errorText);
     void reportTableFailure(const QString &errorText);
     QString counterText() const;

@@ -1,7 +1,9 @@
 #include "core/TableCopyChunks.h"
 
 #include "platform/SqliteAttached.h"
+#include "platform/Transaction.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tablecopy {
@@ -61,8 +63,15 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
             names << destination.quoteIdentifier(to->name);
             values << value;
         }
-        copy->m_insert = "insert into main." + tableForSql(destination, table) + " (" + names.join(',') + ") select "
-            + values.join(',') + " from " + copy->m_source + " where rowid >= :first and rowid <= :last order by rowid";
+        const QString target = "main." + tableForSql(destination, table);
+        copy->m_insert = "insert into " + target + " (" + names.join(',') + ") select " + values.join(',') + " from "
+            + copy->m_source + " where rowid >= :first and rowid <= :last order by rowid";
+        const bool sameColumns = sourceFields.size() == destinationFields.size()
+            && copy->m_plan.columns.size() == destinationFields.size()
+            && std::equal(sourceFields.begin(), sourceFields.end(), destinationFields.begin(),
+                          [](const db::Field &from, const db::Field &to) { return from.name == to.name; });
+        if (sameColumns)
+            copy->m_moveWhole = "insert into " + target + " select * from " + copy->m_source;
         std::unique_ptr<db::Cursor> count = destination.query("select count(*) from " + copy->m_source);
         if (count->next())
             copy->m_sourceRows = count->value(0).toLongLong();
@@ -102,11 +111,13 @@ bool AttachedTable::next(int rows, Chunk &chunk)
 bool AttachedTable::insert(const Chunk &chunk)
 {
     try {
-        m_destination.execute(m_insert, range(chunk));
+        // under a savepoint: SQLite undoes a failed statement by itself only where a
+        // constraint could fail it, not where a function's error does
+        m_destination.executeInSavepoint(m_insert, range(chunk));
         return true;
-    } catch (const Error &e) {
-        // SQLite undoes the failed statement and keeps the transaction, unless the
-        // failure was grave (a full disk, an I/O error)
+    } catch (const Error &) {
+        // the transaction goes on, unless the failure was grave (a full disk, an I/O
+        // error)
         if (!m_destination.inTransaction())
             throw;
         return false;
@@ -117,6 +128,72 @@ std::unique_ptr<db::Cursor> AttachedTable::rows(const Chunk &chunk)
 {
     return m_destination.query(
         "select * from " + m_source + " where rowid >= :first and rowid <= :last order by rowid", range(chunk));
+}
+
+std::optional<int> AttachedTable::moveWhole(const std::function<void(qint64 rows)> &progress)
+{
+    try {
+        db::Savepoint savepoint(m_destination, QStringLiteral("table_copy_move"));
+        const int rows = db::sqlite::moveRecords(m_destination, m_moveWhole, m_sourceRows, progress);
+        savepoint.release();
+        return rows;
+    } catch (const Error &) {
+        // a row the destination refuses or a damaged source page: undone, and the
+        // transaction goes on, unless the failure was grave (a full disk, an I/O error)
+        if (!m_destination.inTransaction())
+            throw;
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+bool checkValues(db::Connection &source, const QString &table, const std::atomic<bool> &cancel)
+{
+    try {
+        const QString name = tableForSql(source, table);
+        const std::vector<db::Field> fields = source.query("select * from " + name + " limit 0")->fields();
+        QStringList asStored;
+        for (const db::Field &field : fields) {
+            const QString checked = db::sqlite::checkedValueSql(field.kind, source.quoteIdentifier(field.name));
+            if (checked.isEmpty())
+                return false;
+            asStored << checked + " = 0";
+        }
+        if (asStored.isEmpty())
+            return false;
+        // ends at the first row with a value to convert
+        return db::sqlite::firstRow(source, "select 1 from " + name + " where not (" + asStored.join(" and ")
+                                                + ") limit 1",
+                                    cancel)
+            .isEmpty();
+    } catch (const Error &) {
+        return false;  // the copy in chunks meets the failure again and reports it
+    }
+}
+
+}  // namespace
+
+ValueCheck::ValueCheck(db::Connection &source, const QString &table)
+    : m_answer(std::async(std::launch::async, [this, &source, table] { return checkValues(source, table, m_cancel); }))
+{
+}
+
+ValueCheck::~ValueCheck()
+{
+    m_cancel = true;
+    if (m_answer.valid())
+        m_answer.wait();
+}
+
+bool ValueCheck::waitFor(std::chrono::milliseconds timeout) const
+{
+    return m_answer.wait_for(timeout) == std::future_status::ready;
+}
+
+bool ValueCheck::valuesAsStored()
+{
+    return m_answer.get();
 }
 
 }  // namespace tablecopy

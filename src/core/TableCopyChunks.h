@@ -1,15 +1,23 @@
 #pragma once
 
 // The table copy between two SQLite files, the source attached to the destination's
-// connection: rows go over a chunk at a time by one INSERT ... SELECT in rowid order,
-// the engine moving the values itself. A chunk whose statement fails (a value in a form
-// that needs converting, a row the destination refuses) is copied row by row instead,
-// so that every row meets the same fate as in the copy that reads and inserts each row.
+// connection. A table of the destination's columns whose values are all stored as the
+// copy writes them (a check reads it first) goes over whole, the engine moving its
+// stored records and index entries. Otherwise rows go over a chunk at a time by one
+// INSERT ... SELECT in rowid order, the engine converting the values. A chunk whose
+// statement fails (a value the copy refuses, a row the destination refuses) is copied row
+// by row instead, so that every row meets the same fate as in the copy that reads and
+// inserts each row.
 
 #include "core/CopyReader.h"
 #include "platform/Db.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace tablecopy {
 
@@ -31,6 +39,8 @@ public:
                                                bool otherKindsUnchanged);
 
     qlonglong sourceRows() const { return m_sourceRows; }
+    // The source has the destination's columns, by the same names in the same order.
+    bool sameColumns() const { return !m_moveWhole.isEmpty(); }
     // The destination columns that get values, and how the source's "select *" gives them.
     const ColumnPlan &plan() const { return m_plan; }
 
@@ -43,6 +53,13 @@ public:
     // The chunk's source rows in rowid order, all columns, for copying them one by one.
     std::unique_ptr<db::Cursor> rows(const Chunk &chunk);
 
+    // Moves all the source's stored rows with one statement (sameColumns() only; their
+    // values must go over as they are stored) and
+    // calls progress now and then with about how many are in, on this thread; gives the
+    // rows moved, or none when the statement failed, which then changed nothing. Throws
+    // Error when the destination gave up its transaction.
+    std::optional<int> moveWhole(const std::function<void(qint64 rows)> &progress);
+
 private:
     AttachedTable(db::Connection &destination) : m_destination(destination) {}
 
@@ -53,6 +70,28 @@ private:
     qlonglong m_nextFirst = 0;
     bool m_done = false;
     QString m_insert;
+    QString m_moveWhole;
+};
+
+// The check whether all a source table's values go over as they are stored, on a thread
+// of its own through the source file's own connection, which it uses until it is
+// destroyed. Destroying it ends the check early.
+class ValueCheck {
+public:
+    ValueCheck(db::Connection &source, const QString &table);
+    ~ValueCheck();
+    ValueCheck(const ValueCheck &) = delete;
+    ValueCheck &operator=(const ValueCheck &) = delete;
+
+    // Waits at most timeout; true when the answer is there.
+    bool waitFor(std::chrono::milliseconds timeout) const;
+    // Waits for the answer, which it gives once: false also when a column is of a kind
+    // the engine cannot move or the source could not be read.
+    bool valuesAsStored();
+
+private:
+    std::atomic<bool> m_cancel{false};
+    std::future<bool> m_answer;
 };
 
 }  // namespace tablecopy

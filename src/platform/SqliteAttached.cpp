@@ -4,6 +4,7 @@
 #include "platform/SqliteFiles.h"
 #include "platform/Utf8Text.h"
 
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -56,35 +57,104 @@ AttachedFile::~AttachedFile()
 
 namespace {
 
-QString call(const char *function, const QString &column)
+// The name of the copy function for kind, after its "console_copy_" or "console_check_".
+const char *copyFunction(FieldKind kind)
 {
-    return QLatin1String(function) + '(' + column + ')';
+    switch (kind) {
+    case FieldKind::FixedText:
+    case FieldKind::WideText:
+    case FieldKind::Memo:
+        return "text";
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+        return "int32";
+    case FieldKind::Float:
+    case FieldKind::Bcd:
+        return "double";
+    case FieldKind::Currency:
+        return "money";
+    case FieldKind::DateTime:
+        return "datetime";
+    case FieldKind::Blob:
+        return "blob";
+    default:
+        return nullptr;
+    }
+}
+
+QString call(const char *prefix, FieldKind kind, const QString &column)
+{
+    const char *function = copyFunction(kind);
+    if (!function)
+        return {};
+    return QLatin1String(prefix) + QLatin1String(function) + '(' + column + ')';
 }
 
 }  // namespace
 
 QString copiedValueSql(FieldKind kind, const QString &column)
 {
-    switch (kind) {
-    case FieldKind::FixedText:
-    case FieldKind::WideText:
-    case FieldKind::Memo:
-        return call("console_copy_text", column);
-    case FieldKind::SmallInt:
-    case FieldKind::Integer:
-        return call("console_copy_int32", column);
-    case FieldKind::Float:
-    case FieldKind::Bcd:
-        return call("console_copy_double", column);
-    case FieldKind::Currency:
-        return call("console_copy_money", column);
-    case FieldKind::DateTime:
-        return call("console_copy_datetime", column);
-    case FieldKind::Blob:
-        return call("console_copy_blob", column);
-    default:
-        return {};
+    return call("console_copy_", kind, column);
+}
+
+QString checkedValueSql(FieldKind kind, const QString &column)
+{
+    return call("console_check_", kind, column);
+}
+
+namespace {
+
+// SQLite calls back every this many steps of a statement's program.
+constexpr int kStepsPerCall = 4096;
+
+// The progress callback of a connection while this lives.
+class ProgressCallback {
+public:
+    ProgressCallback(sqlite3 *handle, int (*callback)(void *), void *argument) : m_handle(handle)
+    {
+        sqlite3_progress_handler(handle, kStepsPerCall, callback, argument);
     }
+    ~ProgressCallback() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
+    ProgressCallback(const ProgressCallback &) = delete;
+    ProgressCallback &operator=(const ProgressCallback &) = delete;
+
+private:
+    sqlite3 *m_handle;
+};
+
+}  // namespace
+
+int moveRecords(Connection &connection, const QString &statement, qint64 expectedRows,
+                const std::function<void(qint64 rows)> &progress)
+{
+    struct Moved {
+        const std::function<void(qint64)> &progress;
+        qint64 expectedRows;
+        qint64 calls = 0;
+    } moved{progress, expectedRows};
+    // A moved record takes five steps (its rowid read, checked, its record read,
+    // written, the next one found); the indexes' entries come after the records.
+    const auto callback = [](void *argument) {
+        auto *state = static_cast<Moved *>(argument);
+        ++state->calls;
+        state->progress(std::min(state->expectedRows, state->calls * kStepsPerCall / 5));
+        return 0;  // never interrupted: SQLite would undo the whole transaction
+    };
+    ProgressCallback watching(sqliteHandle(connection), callback, &moved);
+    return connection.execute(statement);
+}
+
+QVariantList firstRow(Connection &connection, const QString &query, const std::atomic<bool> &cancel)
+{
+    const auto callback = [](void *argument) { return static_cast<const std::atomic<bool> *>(argument)->load() ? 1 : 0; };
+    ProgressCallback watching(sqliteHandle(connection), callback, const_cast<std::atomic<bool> *>(&cancel));
+    std::unique_ptr<Cursor> cursor = connection.query(query);
+    QVariantList row;
+    if (cursor->next()) {
+        for (int column = 0; column < int(cursor->fields().size()); ++column)
+            row << cursor->value(column);
+    }
+    return row;
 }
 
 }  // namespace sqlite
@@ -93,9 +163,38 @@ namespace sqlitefiles {
 
 namespace {
 
+// Each function serves two statements: the copy, which gets the value to write, and the
+// check of a table's values, which gets 0 where the copy would write the stored value
+// itself, 1 where it would write another value and 2 where it refuses the value (that
+// function's user data is set).
+bool checking(sqlite3_context *context)
+{
+    return sqlite3_user_data(context) != nullptr;
+}
+
+void unchanged(sqlite3_context *context, sqlite3_value *value)
+{
+    if (checking(context))
+        sqlite3_result_int(context, 0);
+    else
+        sqlite3_result_value(context, value);
+}
+
+// True (and the check's answer given) when checking: the copy would write another value.
+bool changedWhenChecking(sqlite3_context *context)
+{
+    if (!checking(context))
+        return false;
+    sqlite3_result_int(context, 1);
+    return true;
+}
+
 void notPlain(sqlite3_context *context)
 {
-    sqlite3_result_error(context, "value needs converting", -1);
+    if (checking(context))
+        sqlite3_result_int(context, 2);
+    else
+        sqlite3_result_error(context, "value needs converting", -1);
 }
 
 // A text: trimmed of the bytes up to 0x20 at both ends (in UTF-8 those are the blanks
@@ -105,7 +204,8 @@ void copyText(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_value *value = argv[0];
     const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL) {
-        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        if (!changedWhenChecking(context))
+            sqlite3_result_text(context, "", 0, SQLITE_STATIC);
         return;
     }
     if (type != SQLITE_TEXT)
@@ -121,8 +221,8 @@ void copyText(sqlite3_context *context, int, sqlite3_value **argv)
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
         --end;
     if (begin == 0 && end == size)
-        sqlite3_result_value(context, value);
-    else
+        unchanged(context, value);
+    else if (!changedWhenChecking(context))
         sqlite3_result_text(context, text + begin, end - begin, SQLITE_TRANSIENT);
 }
 
@@ -130,25 +230,29 @@ void copyInt32(sqlite3_context *context, int, sqlite3_value **argv)
 {
     sqlite3_value *value = argv[0];
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL)
-        return sqlite3_result_int(context, 0);
+    if (type == SQLITE_NULL) {
+        if (!changedWhenChecking(context))
+            sqlite3_result_int(context, 0);
+        return;
+    }
     if (type != SQLITE_INTEGER)
         return notPlain(context);
     const sqlite3_int64 number = sqlite3_value_int64(value);
     if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
         return notPlain(context);
-    sqlite3_result_int64(context, number);
+    unchanged(context, value);
 }
 
 void copyDouble(sqlite3_context *context, int, sqlite3_value **argv)
 {
     sqlite3_value *value = argv[0];
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL)
-        return sqlite3_result_double(context, 0.0);
-    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+    if (type == SQLITE_FLOAT)
+        return unchanged(context, value);
+    if (type != SQLITE_NULL && type != SQLITE_INTEGER)
         return notPlain(context);
-    sqlite3_result_double(context, sqlite3_value_double(value));
+    if (!changedWhenChecking(context))
+        sqlite3_result_double(context, type == SQLITE_NULL ? 0.0 : sqlite3_value_double(value));
 }
 
 // Money is stored as whole ten-thousandths.
@@ -156,11 +260,14 @@ void copyMoney(sqlite3_context *context, int, sqlite3_value **argv)
 {
     sqlite3_value *value = argv[0];
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL)
-        return sqlite3_result_int64(context, 0);
+    if (type == SQLITE_NULL) {
+        if (!changedWhenChecking(context))
+            sqlite3_result_int64(context, 0);
+        return;
+    }
     if (type != SQLITE_INTEGER)
         return notPlain(context);
-    sqlite3_result_value(context, value);
+    unchanged(context, value);
 }
 
 int digits(const char *text, int count)
@@ -209,14 +316,17 @@ void copyDateTime(sqlite3_context *context, int, sqlite3_value **argv)
 {
     sqlite3_value *value = argv[0];
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL)
-        return sqlite3_result_text(context, "1899-12-30 00:00:00", 19, SQLITE_STATIC);
+    if (type == SQLITE_NULL) {
+        if (!changedWhenChecking(context))
+            sqlite3_result_text(context, "1899-12-30 00:00:00", 19, SQLITE_STATIC);
+        return;
+    }
     if (type != SQLITE_TEXT)
         return notPlain(context);
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (!isStoredDateTime(text, sqlite3_value_bytes(value)))
         return notPlain(context);
-    sqlite3_result_value(context, value);
+    unchanged(context, value);
 }
 
 void copyBlob(sqlite3_context *context, int, sqlite3_value **argv)
@@ -225,7 +335,7 @@ void copyBlob(sqlite3_context *context, int, sqlite3_value **argv)
     const int type = sqlite3_value_type(value);
     if (type != SQLITE_NULL && type != SQLITE_BLOB)
         return notPlain(context);
-    sqlite3_result_value(context, value);
+    unchanged(context, value);
 }
 
 }  // namespace
@@ -234,15 +344,18 @@ void registerCopyFunctions(sqlite3 *db)
 {
     using Function = void (*)(sqlite3_context *, int, sqlite3_value **);
     const std::pair<const char *, Function> functions[] = {
-        {"console_copy_text", copyText},     {"console_copy_int32", copyInt32},
-        {"console_copy_double", copyDouble}, {"console_copy_money", copyMoney},
-        {"console_copy_datetime", copyDateTime}, {"console_copy_blob", copyBlob},
+        {"text", copyText},   {"int32", copyInt32},       {"double", copyDouble},
+        {"money", copyMoney}, {"datetime", copyDateTime}, {"blob", copyBlob},
     };
+    static char checkingMark;
     for (const auto &[name, function] : functions) {
-        if (sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
-                                       nullptr, nullptr)
-            != SQLITE_OK)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+        for (const auto &[prefix, userData] :
+             {std::pair<QByteArray, void *>("console_copy_", nullptr), {"console_check_", &checkingMark}}) {
+            if (sqlite3_create_function_v2(db, (prefix + name).constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                           userData, function, nullptr, nullptr, nullptr)
+                != SQLITE_OK)
+                throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include "platform/Db.h"
 
+#include <atomic>
+#include <functional>
+
 namespace db::sqlite {
 
 // The file at path, opened with password, attached to connection under schema for as
@@ -36,5 +39,22 @@ private:
 // copy those rows one by one instead. Two kinds with the same expression are read and
 // converted alike. Empty for a kind without such a form.
 QString copiedValueSql(FieldKind kind, const QString &column);
+
+// An expression over column of a source column of kind: 0 where copiedValueSql gives
+// the stored value itself (the value may go over as it is stored), 1 where it gives
+// another value, 2 where it fails. Empty where copiedValueSql is.
+QString checkedValueSql(FieldKind kind, const QString &column);
+
+// Runs statement, an INSERT ... SELECT * from a table of the same shape (SQLite then
+// moves the stored records and index entries as they are), and calls progress now and
+// then on this thread with about how many of expectedRows it has moved so far: one
+// statement tells nothing more until it ends. Returns the rows inserted; throws Error
+// as Connection::execute does.
+int moveRecords(Connection &connection, const QString &statement, qint64 expectedRows,
+                const std::function<void(qint64 rows)> &progress);
+
+// The first row of query, which only reads; empty when it gives none. Setting cancel,
+// from any thread, ends it early with Error.
+QVariantList firstRow(Connection &connection, const QString &query, const std::atomic<bool> &cancel);
 
 }  // namespace db::sqlite

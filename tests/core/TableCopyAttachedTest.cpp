@@ -25,6 +25,30 @@ public:
 const QString kColumns = "k INTEGER, s VARCHAR(10), n INTEGER, d DOUBLE, m CURRENCY, dt DATETIME, b BLOB, memo TEXT";
 const QString kPlainRow = "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', x'00ff', 'memo'";
 
+// Values the engine cannot move as they are stored, or that the copy stores otherwise, each
+// in a row of kColumns after k.
+const QStringList kSpecials = {
+    "null, null, null, null, null, null, null",                                   // nulls
+    "'  a b \t', 7, 1.5, 15000, '2004-03-05 14:07:09', x'00', ' memo\r\n'",        // blanks to trim
+    "'ab', 'x5', 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",                // no number
+    "'ab', 3000000000, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",          // beyond 32 bits
+    "'ab', 2.5, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",                 // a real for an integer
+    "'ab', 7, 'x', 15000, '2004-03-05 14:07:09', x'00', 'memo'",                   // no double
+    "'ab', 7, 3, 1.23456, '2004-03-05 14:07:09', x'00', 'memo'",                   // money as a real
+    "'ab', 7, 1.5, 'abc', '2004-03-05 14:07:09', x'00', 'memo'",                   // money as no number
+    "'ab', 7, 1.5, 15000, '2004-03-05', x'00', 'memo'",                            // a date only
+    "'ab', 7, 1.5, 15000, '2004-02-30 10:00:00', x'00', 'memo'",                   // no such day
+    "'ab', 7, 1.5, 15000, '2004-03-05T14:07:09', x'00', 'memo'",                   // another separator
+    "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09.000', x'00', 'memo'",               // no milliseconds
+    "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09.250', x'00', 'memo'",               // milliseconds
+    "'ab', 7, 1.5, 15000, 38051.5, x'00', 'memo'",                                 // a day number
+    "'ab', 7, 1.5, 15000, 'soon', x'00', 'memo'",                                  // no date
+    "cast(x'61c3' as text), 7, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",  // no well-formed UTF-8
+    "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', 'text', 'memo'",                  // a text for a blob
+    "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', x'', x'6d656d6f'",                 // a blob for a text
+    "'ab', 7, 1.5, 15000, '0000-01-01 00:00:00', x'00', 'memo'",                   // year 0
+};
+
 // Every stored row of a table, with each value's storage class, in rowid order.
 QStringList stored(Database &database, const QString &table, const QStringList &columns)
 {
@@ -80,27 +104,6 @@ Outcome copyInto(Database &source, const QString &sourcePath, Database &destinat
 // those of the copy row by row; the chunks of plain rows went over by the engine.
 TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
 {
-    const QStringList specials = {
-        "null, null, null, null, null, null, null",                                   // nulls
-        "'  a b \t', 7, 1.5, 15000, '2004-03-05 14:07:09', x'00', ' memo\r\n'",        // blanks to trim
-        "'ab', 'x5', 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",                // no number
-        "'ab', 3000000000, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",          // beyond 32 bits
-        "'ab', 2.5, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",                 // a real for an integer
-        "'ab', 7, 'x', 15000, '2004-03-05 14:07:09', x'00', 'memo'",                   // no double
-        "'ab', 7, 3, 1.23456, '2004-03-05 14:07:09', x'00', 'memo'",                   // money as a real
-        "'ab', 7, 1.5, 'abc', '2004-03-05 14:07:09', x'00', 'memo'",                   // money as no number
-        "'ab', 7, 1.5, 15000, '2004-03-05', x'00', 'memo'",                            // a date only
-        "'ab', 7, 1.5, 15000, '2004-02-30 10:00:00', x'00', 'memo'",                   // no such day
-        "'ab', 7, 1.5, 15000, '2004-03-05T14:07:09', x'00', 'memo'",                   // another separator
-        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09.000', x'00', 'memo'",               // no milliseconds
-        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09.250', x'00', 'memo'",               // milliseconds
-        "'ab', 7, 1.5, 15000, 38051.5, x'00', 'memo'",                                 // a day number
-        "'ab', 7, 1.5, 15000, 'soon', x'00', 'memo'",                                  // no date
-        "cast(x'61c3' as text), 7, 1.5, 15000, '2004-03-05 14:07:09', x'00', 'memo'",  // no well-formed UTF-8
-        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', 'text', 'memo'",                  // a text for a blob
-        "'ab', 7, 1.5, 15000, '2004-03-05 14:07:09', x'', x'6d656d6f'",                 // a blob for a text
-        "'ab', 7, 1.5, 15000, '0000-01-01 00:00:00', x'00', 'memo'",                   // year 0
-    };
     TempDir dir;
     Database source(Kind::Sqlite, dir, "src");
     const QString sourcePath = dir.file("src.mdb");
@@ -109,7 +112,7 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
     source.create("u", {"k INTEGER", "v VARCHAR(10)"});
     source.connection().beginTransaction();
     int k = 0;
-    for (const QString &special : specials) {
+    for (const QString &special : kSpecials) {
         for (int plain = 0; plain < 3; ++plain)
             source.exec("insert into t values (" + QString::number(++k) + ", " + kPlainRow + ")");
         source.exec("insert into t values (" + QString::number(++k) + ", " + special + ")");
@@ -145,6 +148,137 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
     }
 }
 
+// A table of the destination's columns with every value stored as the copy writes it
+// goes over whole, its indexes with it; one whose rows the destination refuses, one of
+// other columns and one of other kinds go their slower ways after it, and all end as the
+// copy row by row does.
+TEST(TableCopyAttached, WholeTablesEndAsTheCopyRowByRow)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    const QString sourcePath = dir.file("src.mdb");
+    const QStringList kinds = kColumns.split(", ");
+    for (const QString table : {"w", "x"})
+        source.create(table, kinds);
+    source.exec("create unique index w_k on w (k)");
+    source.exec("create index w_s on w (s, dt)");
+    source.create("y", {"k INTEGER", "s VARCHAR(10)"});
+    source.create("u", {"k INTEGER", "v VARCHAR(10)"});
+    source.connection().beginTransaction();
+    for (int k = 1; k <= 60; ++k) {
+        const QString text = QString("'%1'").arg(k % 7);
+        source.exec("insert into w values (" + QString::number(k) + ", " + text + ", " + QString::number(k)
+                    + ", 0.25, 15000, '2004-03-05 14:07:09.250', x'00ff', null)");
+        source.exec("insert into x values (" + QString::number(k % 40) + ", " + kPlainRow + ")");
+        source.exec(QString("insert into y values (%1, 'y%1')").arg(k));
+        source.exec(QString("insert into u values (%1, '%1')").arg(k));
+    }
+    source.exec("update w set memo = 'memo'");
+    source.connection().commit();
+    const std::map<QString, QStringList> columns = {{"w", {"k", "s", "n", "d", "m", "dt", "b", "memo"}},
+                                                    {"x", {"k", "s", "n", "d", "m", "dt", "b", "memo"}},
+                                                    {"y", {"k", "s"}},
+                                                    {"u", {"k", "v"}}};
+
+    Outcome outcomes[2];
+    for (bool attached : {false, true}) {
+        Database destination(Kind::Sqlite, dir, QString("dst%1").arg(int(attached)));
+        for (const QString table : {"w", "x"})
+            destination.create(table, kinds);
+        destination.exec("create unique index w_k on w (k)");
+        destination.exec("create index w_s on w (s, dt)");
+        destination.exec("create unique index x_k on x (k)");  // refuses the repeated keys
+        destination.create("y", {"s VARCHAR(10)", "k INTEGER"});
+        destination.create("u", {"k INTEGER", "v INTEGER"});
+        destination.exec("insert into w (k) values (-1)");  // emptied first
+        outcomes[attached] = copyInto(source, sourcePath, destination, CopyMember::Import, attached,
+                                      {"w", "x", "y", "u"}, columns);
+        EXPECT_EQ(destination.rows("pragma integrity_check").at(0).at(0).toString(), "ok");
+        EXPECT_EQ(destination.rows("select count(*) from w indexed by w_s where s = '3'").at(0).at(0).toInt(), 9);
+    }
+    const Outcome &rowByRow = outcomes[0];
+    const Outcome &attached = outcomes[1];
+    EXPECT_EQ(attached.messages, rowByRow.messages);
+    EXPECT_EQ(attached.countersAtMessages, rowByRow.countersAtMessages);
+    EXPECT_EQ(attached.counter, rowByRow.counter);
+    EXPECT_EQ(attached.tables, rowByRow.tables);
+    EXPECT_EQ(rowByRow.messages.size(), 20);  // x's repeated keys
+    EXPECT_EQ(rowByRow.counter, 60 + 40 + 60 + 60);
+    // w whole; x and y in chunks of three, x's from its first repeated key on row by
+    // row; u row by row
+    EXPECT_EQ(attached.movedByEngine, 60 + 39 + 60);
+}
+
+// A table with a single value that the copy must convert, or that the engine cannot
+// move, does not go over whole: it ends as the copy row by row.
+TEST(TableCopyAttached, OneValueInAnotherFormKeepsItsTableFromGoingWhole)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    const QString sourcePath = dir.file("src.mdb");
+    QStringList tables;
+    std::map<QString, QStringList> columns;
+    source.connection().beginTransaction();
+    for (const QString &special : kSpecials) {
+        const QString table = QString("s%1").arg(tables.size());
+        source.create(table, kColumns.split(", "));
+        for (int k = 1; k <= 4; ++k)
+            source.exec(QString("insert into %1 values (%2, %3)").arg(table).arg(k).arg(k == 2 ? special : kPlainRow));
+        tables << table;
+        columns[table] = {"k", "s", "n", "d", "m", "dt", "b", "memo"};
+    }
+    source.connection().commit();
+    Outcome outcomes[2];
+    for (bool attached : {false, true}) {
+        Database destination(Kind::Sqlite, dir, QString("dst%1").arg(int(attached)));
+        for (const QString &table : tables)
+            destination.create(table, kColumns.split(", "));
+        outcomes[attached] = copyInto(source, sourcePath, destination, CopyMember::Import, attached, tables, columns);
+    }
+    EXPECT_EQ(outcomes[1].messages, outcomes[0].messages);
+    EXPECT_EQ(outcomes[1].counter, outcomes[0].counter);
+    for (const QString &table : tables) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(outcomes[1].tables.at(table), outcomes[0].tables.at(table));
+    }
+}
+
+// A stop asked for while a table goes over whole ends the copy after that table: all of
+// it is kept and the next table is not touched.
+TEST(TableCopyAttached, AStopDuringAWholeTableEndsTheCopyAfterIt)
+{
+    TempDir dir;
+    Database source(Kind::Sqlite, dir, "src");
+    Database destination(Kind::Sqlite, dir, "dst");
+    for (const QString table : {"t1", "t2"}) {
+        source.create(table, {"n INTEGER"});
+        destination.create(table, {"n INTEGER"});
+    }
+    source.fill("t1", 20000);
+    source.fill("t2", 3);
+    destination.fill("t2", 1, 100);
+
+    ScriptedUi ui;
+    auto window = ui.openWaitWindow(WaitKind::Progress);
+    db::sqlite::AttachedFile attached(destination.connection(), dir.file("src.mdb"), kKey, "copy_source");
+    TableCopy copy(source.connection(), destination.connection(), optionsOf(CopyMember::Import));
+    copy.setAttachedSource(attached.schema(), 100);
+    copy.setRefreshInterval(0);
+    ui.onProcessEvents = [&] {
+        if (window->value(1) > 0)
+            copy.requestStop();
+    };
+    copy.run({"t1", "t2"}, *window);
+
+    EXPECT_EQ(destination.numbers("t1"), range(1, 20000));
+    EXPECT_EQ(copy.rowCounter(), 20000);
+    EXPECT_EQ(copy.rowsMovedByEngine(), 20000);
+    EXPECT_EQ(window->value(1), 20000);
+    EXPECT_EQ(ui.waitWindows.at(0).texts[1].last(), "引入数据记录20000条");
+    EXPECT_EQ(destination.numbers("t2"), QList<int>({100}));
+    EXPECT_FALSE(destination.connection().inTransaction());
+}
+
 // A stop asked for while a table goes over in chunks ends the copy after the chunk in
 // hand: its rows are kept, in order, the next table is not touched and the destination
 // is outside any transaction; the counter and the row bar say how many went over.
@@ -154,7 +288,8 @@ TEST(TableCopyAttached, AStopEndsTheCopyAfterTheChunkInHand)
     Database source(Kind::Sqlite, dir, "src");
     Database destination(Kind::Sqlite, dir, "dst");
     for (const QString table : {"t1", "t2"}) {
-        source.create(table, {"n INTEGER"});
+        // a column the destination lacks keeps the table from going over whole
+        source.create(table, {"n INTEGER", "note VARCHAR(10)"});
         destination.create(table, {"n INTEGER"});
     }
     source.fill("t1", 5000);
