@@ -1,6 +1,7 @@
 #include "core/TableCopyChunks.h"
 
 #include "platform/SqliteAttached.h"
+#include "platform/SqliteMaintenance.h"
 #include "platform/Transaction.h"
 
 #include <algorithm>
@@ -162,11 +163,19 @@ bool checkValues(db::Connection &source, const QString &table, const std::atomic
         }
         if (asStored.isEmpty())
             return false;
-        // ends at the first row with a value to convert
-        return db::sqlite::firstRow(source, "select 1 from " + name + " where not (" + asStored.join(" and ")
-                                                + ") limit 1",
-                                    cancel)
-            .isEmpty();
+        // one pass over the table: no page is read twice, so a cache would only take memory
+        const int cache = db::sqlite::setCacheSize(source, -1024);
+        bool found = true;
+        try {
+            // ends at the first row with a value to convert
+            found = !db::sqlite::firstRow(source,
+                                          "select 1 from " + name + " where not (" + asStored.join(" and ") + ") limit 1",
+                                          cancel)
+                         .isEmpty();
+        } catch (const Error &) {
+        }
+        db::sqlite::setCacheSize(source, cache);
+        return !found;
     } catch (const Error &) {
         return false;  // the copy in chunks meets the failure again and reports it
     }

@@ -53,11 +53,11 @@ public:
     // The chunk's source rows in rowid order, all columns, for copying them one by one.
     std::unique_ptr<db::Cursor> rows(const Chunk &chunk);
 
-    // Moves all the source's stored rows with one statement (sameColumns() only; their
-    // values must go over as they are stored) and
-    // calls progress now and then with about how many are in, on this thread; gives the
-    // rows moved, or none when the statement failed, which then changed nothing. Throws
-    // Error when the destination gave up its transaction.
+    // Moves all the source's stored rows with one statement (sameColumns() only, and
+    // only for values that go over as they are stored), calling progress now and then on
+    // this thread with about how many are in. Gives the rows moved, or none when the
+    // statement failed, which then changed nothing. Throws Error when the destination
+    // gave up its transaction.
     std::optional<int> moveWhole(const std::function<void(qint64 rows)> &progress);
 
 private:
