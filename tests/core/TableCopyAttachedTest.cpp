@@ -243,77 +243,57 @@ TEST(TableCopyAttached, OneValueInAnotherFormKeepsItsTableFromGoingWhole)
     }
 }
 
-// A stop asked for while a table goes over whole ends the copy after that table: all of
-// it is kept and the next table is not touched.
-TEST(TableCopyAttached, AStopDuringAWholeTableEndsTheCopyAfterIt)
+// A stop ends the copy after the rows in hand: after the whole table when the table goes
+// over whole, after the chunk in hand when it goes in chunks (a column the destination
+// lacks keeps it from going whole). Those rows are kept, in order, the next table is not
+// touched and the destination is outside any transaction; the counter and the row bar
+// say how many went over.
+TEST(TableCopyAttached, AStopEndsTheCopyAfterTheRowsInHand)
 {
-    TempDir dir;
-    Database source(Kind::Sqlite, dir, "src");
-    Database destination(Kind::Sqlite, dir, "dst");
-    for (const QString table : {"t1", "t2"}) {
-        source.create(table, {"n INTEGER"});
-        destination.create(table, {"n INTEGER"});
-    }
-    source.fill("t1", 20000);
-    source.fill("t2", 3);
-    destination.fill("t2", 1, 100);
-
-    ScriptedUi ui;
-    auto window = ui.openWaitWindow(WaitKind::Progress);
-    db::sqlite::AttachedFile attached(destination.connection(), dir.file("src.mdb"), kKey, "copy_source");
-    TableCopy copy(source.connection(), destination.connection(), optionsOf(CopyMember::Import));
-    copy.setAttachedSource(attached.schema(), 100);
-    copy.setRefreshInterval(0);
-    ui.onProcessEvents = [&] {
-        if (window->value(1) > 0)
-            copy.requestStop();
+    struct Case {
+        const char *name;
+        QStringList sourceColumns;
+        int rows;
+        int stopAtRowBar;  // the row bar's value from which the stop is asked for
+        int kept;
     };
-    copy.run({"t1", "t2"}, *window);
-
-    EXPECT_EQ(destination.numbers("t1"), range(1, 20000));
-    EXPECT_EQ(copy.rowCounter(), 20000);
-    EXPECT_EQ(copy.rowsMovedByEngine(), 20000);
-    EXPECT_EQ(window->value(1), 20000);
-    EXPECT_EQ(ui.waitWindows.at(0).texts[1].last(), "引入数据记录20000条");
-    EXPECT_EQ(destination.numbers("t2"), QList<int>({100}));
-    EXPECT_FALSE(destination.connection().inTransaction());
-}
-
-// A stop asked for while a table goes over in chunks ends the copy after the chunk in
-// hand: its rows are kept, in order, the next table is not touched and the destination
-// is outside any transaction; the counter and the row bar say how many went over.
-TEST(TableCopyAttached, AStopEndsTheCopyAfterTheChunkInHand)
-{
-    TempDir dir;
-    Database source(Kind::Sqlite, dir, "src");
-    Database destination(Kind::Sqlite, dir, "dst");
-    for (const QString table : {"t1", "t2"}) {
-        // a column the destination lacks keeps the table from going over whole
-        source.create(table, {"n INTEGER", "note VARCHAR(10)"});
-        destination.create(table, {"n INTEGER"});
-    }
-    source.fill("t1", 5000);
-    source.fill("t2", 3);
-    destination.fill("t2", 1, 100);
-
-    ScriptedUi ui;
-    auto window = ui.openWaitWindow(WaitKind::Progress);
-    db::sqlite::AttachedFile attached(destination.connection(), dir.file("src.mdb"), kKey, "copy_source");
-    TableCopy copy(source.connection(), destination.connection(), optionsOf(CopyMember::Import));
-    copy.setAttachedSource(attached.schema(), 100);
-    copy.setRefreshInterval(0);
-    ui.onProcessEvents = [&] {
-        if (window->value(1) >= 300)
-            copy.requestStop();
+    const Case cases[] = {
+        {"whole", {"n INTEGER"}, 20000, 1, 20000},
+        {"chunks", {"n INTEGER", "note VARCHAR(10)"}, 5000, 300, 300},
     };
-    copy.run({"t1", "t2"}, *window);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Database source(Kind::Sqlite, dir, "src");
+        Database destination(Kind::Sqlite, dir, "dst");
+        for (const QString table : {"t1", "t2"}) {
+            source.create(table, c.sourceColumns);
+            destination.create(table, {"n INTEGER"});
+        }
+        source.fill("t1", c.rows);
+        source.fill("t2", 3);
+        destination.fill("t2", 1, 100);
 
-    EXPECT_EQ(destination.numbers("t1"), range(1, 300));
-    EXPECT_EQ(copy.rowCounter(), 300);
-    EXPECT_EQ(copy.rowsMovedByEngine(), 300);
-    EXPECT_EQ(ui.waitWindows.at(0).texts[1].last(), "引入数据记录300条");
-    EXPECT_EQ(destination.numbers("t2"), QList<int>({100}));
-    EXPECT_FALSE(destination.connection().inTransaction());
+        ScriptedUi ui;
+        auto window = ui.openWaitWindow(WaitKind::Progress);
+        db::sqlite::AttachedFile attached(destination.connection(), dir.file("src.mdb"), kKey, "copy_source");
+        TableCopy copy(source.connection(), destination.connection(), optionsOf(CopyMember::Import));
+        copy.setAttachedSource(attached.schema(), 100);
+        copy.setRefreshInterval(0);
+        ui.onProcessEvents = [&] {
+            if (window->value(1) >= c.stopAtRowBar)
+                copy.requestStop();
+        };
+        copy.run({"t1", "t2"}, *window);
+
+        EXPECT_EQ(destination.numbers("t1"), range(1, c.kept));
+        EXPECT_EQ(copy.rowCounter(), c.kept);
+        EXPECT_EQ(copy.rowsMovedByEngine(), c.kept);
+        EXPECT_EQ(window->value(1), c.kept);
+        EXPECT_EQ(ui.waitWindows.at(0).texts[1].last(), QString("引入数据记录%1条").arg(c.kept));
+        EXPECT_EQ(destination.numbers("t2"), QList<int>({100}));
+        EXPECT_FALSE(destination.connection().inTransaction());
+    }
 }
 
 // The attachment lasts as long as its guard, and is refused inside a transaction; a
