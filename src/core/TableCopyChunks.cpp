@@ -156,10 +156,10 @@ bool checkValues(db::Connection &source, const QString &table, const std::atomic
         const std::vector<db::Field> fields = source.query("select * from " + name + " limit 0")->fields();
         QStringList asStored;
         for (const db::Field &field : fields) {
-            const QString checked = db::sqlite::checkedValueSql(field.kind, source.quoteIdentifier(field.name));
-            if (checked.isEmpty())
+            const QString kept = db::sqlite::keptValueSql(field.kind, source.quoteIdentifier(field.name));
+            if (kept.isEmpty())
                 return false;
-            asStored << checked + " = 0";
+            asStored << kept;
         }
         if (asStored.isEmpty())
             return false;

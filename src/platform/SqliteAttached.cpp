@@ -57,7 +57,7 @@ AttachedFile::~AttachedFile()
 
 namespace {
 
-// The name of the copy function for kind, after its "console_copy_" or "console_check_".
+// The name of the copy function for kind, after its "console_copy_" or "console_kept_".
 const char *copyFunction(FieldKind kind)
 {
     switch (kind) {
@@ -97,9 +97,9 @@ QString copiedValueSql(FieldKind kind, const QString &column)
     return call("console_copy_", kind, column);
 }
 
-QString checkedValueSql(FieldKind kind, const QString &column)
+QString keptValueSql(FieldKind kind, const QString &column)
 {
-    return call("console_check_", kind, column);
+    return call("console_kept_", kind, column);
 }
 
 namespace {
@@ -164,9 +164,8 @@ namespace sqlitefiles {
 namespace {
 
 // Each function serves two statements: the copy, which gets the value to write, and the
-// check of a table's values, which gets 0 where the copy would write the stored value
-// itself, 1 where it would write another value and 2 where it refuses the value (that
-// function's user data is set).
+// check of a table's values, which gets 1 where the copy would write the stored value
+// itself and 0 otherwise (that function's user data is set).
 bool checking(sqlite3_context *context)
 {
     return sqlite3_user_data(context) != nullptr;
@@ -175,7 +174,7 @@ bool checking(sqlite3_context *context)
 void unchanged(sqlite3_context *context, sqlite3_value *value)
 {
     if (checking(context))
-        sqlite3_result_int(context, 0);
+        sqlite3_result_int(context, 1);
     else
         sqlite3_result_value(context, value);
 }
@@ -185,15 +184,13 @@ bool changedWhenChecking(sqlite3_context *context)
 {
     if (!checking(context))
         return false;
-    sqlite3_result_int(context, 1);
+    sqlite3_result_int(context, 0);
     return true;
 }
 
 void notPlain(sqlite3_context *context)
 {
-    if (checking(context))
-        sqlite3_result_int(context, 2);
-    else
+    if (!changedWhenChecking(context))
         sqlite3_result_error(context, "value needs converting", -1);
 }
 
@@ -350,7 +347,7 @@ void registerCopyFunctions(sqlite3 *db)
     static char checkingMark;
     for (const auto &[name, function] : functions) {
         for (const auto &[prefix, userData] :
-             {std::pair<QByteArray, void *>("console_copy_", nullptr), {"console_check_", &checkingMark}}) {
+             {std::pair<QByteArray, void *>("console_copy_", nullptr), {"console_kept_", &checkingMark}}) {
             if (sqlite3_create_function_v2(db, (prefix + name).constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            userData, function, nullptr, nullptr, nullptr)
                 != SQLITE_OK)

@@ -40,10 +40,10 @@ private:
 // converted alike. Empty for a kind without such a form.
 QString copiedValueSql(FieldKind kind, const QString &column);
 
-// An expression over column of a source column of kind: 0 where copiedValueSql gives
-// the stored value itself (the value may go over as it is stored), 1 where it gives
-// another value, 2 where it fails. Empty where copiedValueSql is.
-QString checkedValueSql(FieldKind kind, const QString &column);
+// An expression over column of a source column of kind: 1 where copiedValueSql gives
+// the stored value itself (the value may go over as it is stored), 0 where it gives
+// another value or fails. Empty where copiedValueSql is.
+QString keptValueSql(FieldKind kind, const QString &column);
 
 // Runs statement, an INSERT ... SELECT * from a table of the same shape (SQLite then
 // moves the stored records and index entries as they are), and calls progress now and

@@ -96,6 +96,16 @@ Outcome copyInto(Database &source, const QString &sourcePath, Database &destinat
     return outcome;
 }
 
+// The copy with the file attached ends exactly as the copy row by row: the messages,
+// the counter at each, the counter and every stored value with its storage class.
+void expectSameEnd(const Outcome &attached, const Outcome &rowByRow)
+{
+    EXPECT_EQ(attached.messages, rowByRow.messages);
+    EXPECT_EQ(attached.countersAtMessages, rowByRow.countersAtMessages);
+    EXPECT_EQ(attached.counter, rowByRow.counter);
+    EXPECT_EQ(attached.tables, rowByRow.tables);
+}
+
 }  // namespace
 
 // Rows of plain values, each fourth one with a value the engine cannot move as it is
@@ -137,10 +147,7 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
         }
         const Outcome &rowByRow = outcomes[0];
         const Outcome &chunked = outcomes[1];
-        EXPECT_EQ(chunked.messages, rowByRow.messages);
-        EXPECT_EQ(chunked.countersAtMessages, rowByRow.countersAtMessages);
-        EXPECT_EQ(chunked.counter, rowByRow.counter);
-        EXPECT_EQ(chunked.tables, rowByRow.tables);
+        expectSameEnd(chunked, rowByRow);
         EXPECT_GE(rowByRow.messages.size(), 8);
         EXPECT_EQ(rowByRow.movedByEngine, 0);
         EXPECT_GE(chunked.movedByEngine, 3 * 3);
@@ -198,10 +205,7 @@ TEST(TableCopyAttached, WholeTablesEndAsTheCopyRowByRow)
     }
     const Outcome &rowByRow = outcomes[0];
     const Outcome &attached = outcomes[1];
-    EXPECT_EQ(attached.messages, rowByRow.messages);
-    EXPECT_EQ(attached.countersAtMessages, rowByRow.countersAtMessages);
-    EXPECT_EQ(attached.counter, rowByRow.counter);
-    EXPECT_EQ(attached.tables, rowByRow.tables);
+    expectSameEnd(attached, rowByRow);
     EXPECT_EQ(rowByRow.messages.size(), 20);  // x's repeated keys
     EXPECT_EQ(rowByRow.counter, 60 + 40 + 60 + 60);
     // w whole; x and y in chunks of three, x's from its first repeated key on row by
