@@ -7,6 +7,7 @@
 #include "platform/SqliteMaintenance.h"
 #include "platform/Transaction.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,12 +22,14 @@ using tablecopy::Handover;
 using tablecopy::RowInserter;
 using tablecopy::SourceReader;
 using tablecopy::TableBroken;
-using tablecopy::ValueCheck;
+using tablecopy::ValueChecks;
 
 TableCopy::TableCopy(db::Connection &source, db::Connection &destination, TableCopyOptions options)
     : m_source(source), m_destination(destination), m_options(std::move(options))
 {
 }
+
+TableCopy::~TableCopy() = default;
 
 QString TableCopy::tableOfWorksheet(const QString &worksheet)
 {
@@ -67,13 +70,11 @@ private:
 
 }  // namespace
 
-// Work on the next table's source, started while the table before it is still written:
-// its reader, or the check of its values for the whole move. Either owns the source
-// connection until it is destroyed.
+// The next table's reader, started while the table before it is still written. It owns
+// the source connection until it is destroyed.
 struct TableCopy::SourceAhead {
     QString table;
     std::unique_ptr<SourceReader> reader;
-    std::unique_ptr<ValueCheck> check;
 };
 
 void TableCopy::run(const QStringList &tables, WaitWindow &progress)
@@ -83,6 +84,14 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
     for (const QString &entry : tables)
         names << (m_options.tableOf ? m_options.tableOf(entry) : entry);
     SourceAhead ahead;  // ends (its thread joined) however run() ends
+    if (!m_attachedSource.isEmpty()) {
+        QStringList checked;
+        for (const QString &name : names)
+            if (!name.isEmpty())
+                checked << name;
+        m_checks = std::make_unique<ValueChecks>(m_source, checked);
+    }
+    const auto endChecks = qScopeGuard([this] { m_checks.reset(); });  // the source is the caller's again
     m_counter = 0;
     m_movedByEngine = 0;
     m_stopRequested = false;
@@ -221,11 +230,11 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Source
             reportTableFailure(e.text());
             return;
         }
-        if (!m_attachedSource.isEmpty()
-            && copyAttached(table, name, destinationFields, std::move(own), nextTable, ahead, scope, progress))
+        if (m_checks && copyAttached(table, name, destinationFields, scope, progress))
             return;
     }
-    own = {};  // a check of this table's values ends before the reader takes the source
+    if (m_checks)
+        m_checks->pause();  // the reader takes the source
     try {
         scope.setIndexesAside(table);
     } catch (const Error &e) {
@@ -347,23 +356,16 @@ void TableCopy::startReaderAhead(const QString &table, SourceAhead &ahead)
 // statement; false when the table cannot go so (nothing done yet, the source free for
 // the reader).
 bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
-                             const std::vector<db::Field> &destinationFields, SourceAhead &&own,
-                             const QString &nextTable, SourceAhead &ahead, TableScope &scope, WaitWindow &progress)
+                             const std::vector<db::Field> &destinationFields, TableScope &scope, WaitWindow &progress)
 {
-    std::unique_ptr<ValueCheck> check = std::move(own.check);
-    own = {};
-    if (!check)
-        check = std::make_unique<ValueCheck>(m_source, table);
-    while (!check->waitFor(std::chrono::milliseconds(untilRefresh()))) {
+    std::optional<bool> valuesAsStored;
+    while (!(valuesAsStored = m_checks->answer(table, std::chrono::milliseconds(untilRefresh())))) {
         refresh(progress, 0);
         if (m_stopRequested) {
-            check.reset();  // ends the check
             scope.keep();
             return true;
         }
     }
-    const bool valuesAsStored = check->valuesAsStored();
-    check.reset();
     const std::unique_ptr<AttachedTable> attached = AttachedTable::open(
         m_destination, m_attachedSource, table, destinationFields, m_options.otherKindsUnchanged);
     if (!attached)
@@ -373,13 +375,7 @@ bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
         scope.keep();
         return true;
     }
-    // The rest of this table needs only the destination: the source is free to check
-    // the next table's values meanwhile.
-    if (!nextTable.isEmpty()) {
-        ahead.table = nextTable;
-        ahead.check = std::make_unique<ValueCheck>(m_source, nextTable);
-    }
-    if (valuesAsStored && attached->sameColumns() && moveWhole(*attached, scope, progress))
+    if (*valuesAsStored && attached->sameColumns() && moveWhole(*attached, scope, progress))
         return true;
     try {
         scope.setIndexesAside(table);

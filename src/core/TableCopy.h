@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // How a caller's copy differs from the others (the backup, the import and the server
 // account wizard each fill their own).
@@ -70,11 +71,13 @@ public:
 // of a table is kept when only rows fail.
 namespace tablecopy {
 class AttachedTable;
+class ValueChecks;
 }
 
 class TableCopy {
 public:
     TableCopy(db::Connection &source, db::Connection &destination, TableCopyOptions options);
+    ~TableCopy();
 
     void run(const QStringList &tables, WaitWindow &progress);
 
@@ -103,9 +106,8 @@ public:
     // Both are SQLite files and the source file is attached to the destination's
     // connection as schema (db::sqlite::AttachedFile): a table of the destination's
     // columns whose values are all stored as the copy writes them goes over whole by one
-    // INSERT ... SELECT, the engine moving its stored records (their check runs on a
-    // thread of its own through the source connection, for the next table while one is
-    // moved). Another table whose columns the engine can move as they are stored goes
+    // INSERT ... SELECT, the engine moving its stored records (their check runs through
+    // the source connection on a thread of its own, table after table ahead of the copy). Another table whose columns the engine can move as they are stored goes
     // over by INSERT ... SELECT, chunkRows rows a statement, and a chunk that fails is
     // copied row by row, with the same outcome for every row as the copy that reads and
     // inserts each row. A stop ends the copy after the chunk or the whole table in hand.
@@ -126,8 +128,7 @@ private:
     void copyTable(const QString &table, const QString &nextTable, SourceAhead &ahead, WaitWindow &progress);
     void startReaderAhead(const QString &table, SourceAhead &ahead);
     bool copyAttached(const QString &table, const QString &sqlTable, const std::vector<db::Field> &destinationFields,
-                      SourceAhead &&own, const QString &nextTable, SourceAhead &ahead, TableScope &scope,
-                      WaitWindow &progress);
+                      TableScope &scope, WaitWindow &progress);
     bool moveWhole(tablecopy::AttachedTable &attached, TableScope &scope, WaitWindow &progress);
     void reportRowFailure(const QString &errorText);
     void reportTableFailure(const QString &errorText);
@@ -148,6 +149,7 @@ private:
     int m_refreshMs = 50;
     bool m_stopRequested = false;
     QString m_attachedSource;
+    std::unique_ptr<tablecopy::ValueChecks> m_checks;  // while run() copies from an attached source
     int m_chunkRows = 4096;
     QElapsedTimer m_sinceRefresh;
 };

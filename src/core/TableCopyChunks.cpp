@@ -183,26 +183,53 @@ bool checkValues(db::Connection &source, const QString &table, const std::atomic
 
 }  // namespace
 
-ValueCheck::ValueCheck(db::Connection &source, const QString &table)
-    : m_answer(std::async(std::launch::async, [this, &source, table] { return checkValues(source, table, m_cancel); }))
+ValueChecks::ValueChecks(db::Connection &source, QStringList tables) : m_source(source), m_tables(std::move(tables))
 {
 }
 
-ValueCheck::~ValueCheck()
+ValueChecks::~ValueChecks()
+{
+    pause();
+}
+
+void ValueChecks::pause()
 {
     m_cancel = true;
-    if (m_answer.valid())
-        m_answer.wait();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
-bool ValueCheck::waitFor(std::chrono::milliseconds timeout) const
+std::optional<bool> ValueChecks::answer(const QString &table, std::chrono::milliseconds timeout)
 {
-    return m_answer.wait_for(timeout) == std::future_status::ready;
+    std::unique_lock lock(m_mutex);
+    if (!m_tables.contains(table))
+        return false;
+    if (!m_thread.joinable() && !m_answers.count(table)) {
+        m_cancel = false;
+        m_thread = std::thread([this] { checkTables(); });
+    }
+    if (!m_answered.wait_for(lock, timeout, [&] { return m_answers.count(table) > 0; }))
+        return std::nullopt;
+    return m_answers.at(table);
 }
 
-bool ValueCheck::valuesAsStored()
+void ValueChecks::checkTables()
 {
-    return m_answer.get();
+    for (const QString &table : m_tables) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_answers.count(table))
+                continue;
+        }
+        const bool asStored = checkValues(m_source, table, m_cancel);
+        if (m_cancel)
+            return;  // the answer may be the cancel's: it is asked again after a pause
+        {
+            std::lock_guard lock(m_mutex);
+            m_answers.emplace(table, asStored);
+        }
+        m_answered.notify_all();
+    }
 }
 
 }  // namespace tablecopy

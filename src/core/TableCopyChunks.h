@@ -14,10 +14,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tablecopy {
 
@@ -73,25 +76,34 @@ private:
     QString m_moveWhole;
 };
 
-// The check whether all a source table's values go over as they are stored, on a thread
-// of its own through the source file's own connection, which it uses until it is
-// destroyed. Destroying it ends the check early.
-class ValueCheck {
+// The checks whether all of a source table's values go over as they are stored, table
+// after table in the copy's order, on a thread of its own through the source file's own
+// connection: they run ahead of the copy, which writes the tables before meanwhile.
+// The thread uses the connection until pause() or the end.
+class ValueChecks {
 public:
-    ValueCheck(db::Connection &source, const QString &table);
-    ~ValueCheck();
-    ValueCheck(const ValueCheck &) = delete;
-    ValueCheck &operator=(const ValueCheck &) = delete;
+    ValueChecks(db::Connection &source, QStringList tables);
+    ~ValueChecks();
+    ValueChecks(const ValueChecks &) = delete;
+    ValueChecks &operator=(const ValueChecks &) = delete;
 
-    // Waits at most timeout; true when the answer is there.
-    bool waitFor(std::chrono::milliseconds timeout) const;
-    // Waits for the answer, which it gives once: false also when a column is of a kind
-    // the engine cannot move or the source could not be read.
-    bool valuesAsStored();
+    // The table's answer, waiting at most timeout for it; none yet when the wait ends.
+    // False also when a column is of a kind the engine cannot move or the source could
+    // not be read. Paused checks start again from the first table without an answer.
+    std::optional<bool> answer(const QString &table, std::chrono::milliseconds timeout);
+    // Ends the thread, dropping the check in hand: the source connection is free.
+    void pause();
 
 private:
+    void checkTables();
+
+    db::Connection &m_source;
+    const QStringList m_tables;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::map<QString, bool> m_answers;
     std::atomic<bool> m_cancel{false};
-    std::future<bool> m_answer;
+    std::thread m_thread;
 };
 
 }  // namespace tablecopy

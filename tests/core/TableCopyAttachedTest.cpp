@@ -198,8 +198,9 @@ TEST(TableCopyAttached, WholeTablesEndAsTheCopyRowByRow)
         destination.create("y", {"s VARCHAR(10)", "k INTEGER"});
         destination.create("u", {"k INTEGER", "v INTEGER"});
         destination.exec("insert into w (k) values (-1)");  // emptied first
+        // u, read by the reader, comes between tables that the checks of values decide
         outcomes[attached] = copyInto(source, sourcePath, destination, CopyMember::Import, attached,
-                                      {"w", "x", "y", "u"}, columns);
+                                      {"w", "u", "x", "y"}, columns);
         EXPECT_EQ(destination.rows("pragma integrity_check").at(0).at(0).toString(), "ok");
         EXPECT_EQ(destination.rows("select count(*) from w indexed by w_s where s = '3'").at(0).at(0).toInt(), 9);
     }
