@@ -10,7 +10,8 @@
 // Each copy runs four times, twice with a silent wait window and twice with the
 // program's real one (the offscreen platform unless QT_QPA_PLATFORM says otherwise); the
 // best run of each is printed, with the highest growth of the process's peak resident
-// memory over its runs. Every measurement starts with the page cache written out.
+// memory over its runs. Each bulk path runs twice, its best run printed. Every
+// measurement starts with the page cache written out.
 //
 // Usage: bench_table_copy [ROWS [sqlite|backup]]
 //   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
@@ -354,6 +355,14 @@ void printWindowCost(const Result &silent, const Result &real)
                 100.0 * (real.seconds - silent.seconds) / silent.seconds);
 }
 
+// A bulk path run twice, the faster run kept, as each copy is.
+Result bestOfTwo(const std::function<Result(const QString &tag)> &run)
+{
+    const Result first = run(QStringLiteral("_1"));
+    const Result second = run(QStringLiteral("_2"));
+    return second.seconds < first.seconds ? second : first;
+}
+
 // The fastest way SQLite fills a file from another: INSERT ... SELECT from the ATTACHed
 // source, one transaction per table as the table copy does. SQLite moves the stored
 // records and index entries as they are for "INSERT INTO t SELECT * FROM s" between
@@ -450,14 +459,23 @@ int main(int argc, char **argv)
         createWaitWindow(WaitKind::Progress)->repaint();
         printLoad("before the copies");
         std::printf("import, SQLCipher file -> SQLCipher file\n");
-        db::Connection bulkFile;
-        newSqliteAccount(bulkFile, dir.filePath("bulk.mdb"));
-        const Result sqliteReference = sqliteBulk("SQLite INSERT ... SELECT (ATTACH)", bulkFile, accountPath);
-        bulkFile.close();
-        newSqliteAccount(bulkFile, dir.filePath("bulk-rows.mdb"));
+        // each bulk run into a fresh file, as each copy
+        const auto sqliteBulkInto = [&](const QString &file, const QString &what, const QString &sourcePath,
+                                        bool recordTransfer) {
+            return bestOfTwo([&](const QString &tag) {
+                const QString path = dir.filePath(file + tag + ".mdb");
+                db::Connection bulkFile;
+                newSqliteAccount(bulkFile, path);
+                const Result result = sqliteBulk(what, bulkFile, sourcePath, recordTransfer);
+                bulkFile.close();
+                QFile::remove(path);
+                return result;
+            });
+        };
+        const Result sqliteReference =
+            sqliteBulkInto("bulk", "SQLite INSERT ... SELECT (ATTACH)", accountPath, true);
         const Result sqliteRowByRow =
-            sqliteBulk("SQLite INSERT ... SELECT ... WHERE 1", bulkFile, accountPath, false);
-        bulkFile.close();
+            sqliteBulkInto("bulk-rows", "SQLite INSERT ... SELECT ... WHERE 1", accountPath, false);
         if (backupOnly) {
             print(sqliteReference);
             print(sqliteRowByRow, &sqliteReference);
@@ -483,9 +501,8 @@ int main(int argc, char **argv)
             const QString writtenPath = dir.filePath("import_1s.mdb");
             db::Connection written;
             written.open(sqliteConnectionString(writtenPath));
-            newSqliteAccount(bulkFile, dir.filePath("bulk-written.mdb"));
-            const Result writtenReference = sqliteBulk("SQLite INSERT ... SELECT (ATTACH)", bulkFile, writtenPath);
-            bulkFile.close();
+            const Result writtenReference =
+                sqliteBulkInto("bulk-written", "SQLite INSERT ... SELECT (ATTACH)", writtenPath, true);
             const WindowPair importWritten = silentAndReal([&](bool realWindow, const QString &tag) {
                 db::Connection importFile;
                 newSqliteAccount(importFile, dir.filePath("import-written" + tag + ".mdb"));
@@ -516,12 +533,14 @@ int main(int argc, char **argv)
         // the first account filled is the backup's source, and COPY TO's
         db::Connection server(pg.connectionString(serverAccounts[0]));
         server.open();
-        const Result copyOut = pgCopyOut("PostgreSQL COPY TO (server file)", server);
+        const Result copyOut =
+            bestOfTwo([&](const QString &) { return pgCopyOut("PostgreSQL COPY TO (server file)", server); });
         if (!backupOnly) {
-            db::Connection bulkServer;
-            newPgAccount(pg, bulkServer, pgBulk);
-            const Result copyIn = pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
-            bulkServer.close();
+            const Result copyIn = bestOfTwo([&](const QString &tag) {
+                db::Connection bulkServer;
+                newPgAccount(pg, bulkServer, pgBulk + tag);
+                return pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
+            });
             print(copyIn);
             print(importPg.silent, &copyIn);
             print(importPg.real, &copyIn);
@@ -552,7 +571,8 @@ int main(int argc, char **argv)
             QFile::remove(copyFile(table));
         for (const QString &database : serverAccounts)
             dropPgDatabase(pg, database);
-        dropPgDatabase(pg, pgBulk);
+        dropPgDatabase(pg, pgBulk + "_1");
+        dropPgDatabase(pg, pgBulk + "_2");
         if (ui.messages > 0) {
             std::fprintf(stderr, "%d messages during the copies\n", ui.messages);
             return 1;
