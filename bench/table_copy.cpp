@@ -7,11 +7,11 @@
 // The PostgreSQL server comes from CONSOLE_TEST_PG_* (scripts/pg-start writes them; the
 // server must be local, as COPY reads and writes files in its data folder).
 //
-// Each copy runs four times, twice with a silent wait window and twice with the
-// program's real one (the offscreen platform unless QT_QPA_PLATFORM says otherwise); the
-// best run of each is printed, with the highest growth of the process's peak resident
-// memory over its runs. Each bulk path runs twice, its best run printed. Every
-// measurement starts with the page cache written out.
+// Each copy runs twice with a silent wait window and twice with the program's real one
+// (the offscreen platform unless QT_QPA_PLATFORM says otherwise), and each bulk path
+// twice: in two rounds, the second in the opposite order. The best run of each is
+// printed, with the highest growth of the process's peak resident memory over its runs.
+// Every measurement starts with the page cache written out.
 //
 // Usage: bench_table_copy [ROWS [sqlite|backup]]
 //   ROWS: the account's size, default 1000000; "sqlite" measures only the copy between
@@ -326,25 +326,26 @@ void printLoad(const char *when)
         std::printf("load average %s: %s\n", when, load.readAll().trimmed().constData());
 }
 
-// A copy measured with the silent and with the real window, each the best of two runs;
-// the runs go silent, real, real, silent, so that neither gains from going first or last.
-// The peak is the highest of the runs.
-struct WindowPair {
-    Result silent;
-    Result real;
-};
+// Ways of doing the same copy (its bulk paths, the copy with the silent wait window and
+// with the real one), each run twice: a round in one order, then a round in the
+// opposite order, so that none gains from a machine that speeds up or slows down
+// meanwhile. Each way's faster run is kept, with the highest peak of its runs. A way
+// gets its round's tag ("_1", "_2") to name what it makes.
+using Way = std::function<Result(const QString &tag)>;
 
-WindowPair silentAndReal(const std::function<Result(bool realWindow, const QString &tag)> &run)
+std::vector<Result> inRounds(const std::vector<Way> &ways)
 {
-    WindowPair best;
-    const std::pair<bool, const char *> runs[] = {{false, "_1s"}, {true, "_1r"}, {true, "_2r"}, {false, "_2s"}};
-    for (const auto &[realWindow, tag] : runs) {
-        const Result result = run(realWindow, QString::fromLatin1(tag));
-        Result &kept = realWindow ? best.real : best.silent;
-        const double peak = std::max(kept.peakGrowthMb, result.peakGrowthMb);
-        if (kept.seconds == 0 || result.seconds < kept.seconds)
-            kept = result;
-        kept.peakGrowthMb = peak;
+    std::vector<Result> best(ways.size());
+    for (int round = 1; round <= 2; ++round) {
+        for (size_t k = 0; k < ways.size(); ++k) {
+            const size_t index = round == 1 ? k : ways.size() - 1 - k;
+            const Result result = ways[index]("_" + QString::number(round));
+            Result &kept = best[index];
+            const double peak = std::max(kept.peakGrowthMb, result.peakGrowthMb);
+            if (kept.seconds == 0 || result.seconds < kept.seconds)
+                kept = result;
+            kept.peakGrowthMb = peak;
+        }
     }
     return best;
 }
@@ -353,14 +354,6 @@ void printWindowCost(const Result &silent, const Result &real)
 {
     std::printf("  (the real window costs %.1f %% of the silent one's time)\n",
                 100.0 * (real.seconds - silent.seconds) / silent.seconds);
-}
-
-// A bulk path run twice, the faster run kept, as each copy is.
-Result bestOfTwo(const std::function<Result(const QString &tag)> &run)
-{
-    const Result first = run(QStringLiteral("_1"));
-    const Result second = run(QStringLiteral("_2"));
-    return second.seconds < first.seconds ? second : first;
 }
 
 // The fastest way SQLite fills a file from another: INSERT ... SELECT from the ATTACHed
@@ -458,11 +451,10 @@ int main(int argc, char **argv)
         // The program has shown windows before a copy starts: fonts and styles are loaded.
         createWaitWindow(WaitKind::Progress)->repaint();
         printLoad("before the copies");
-        std::printf("import, SQLCipher file -> SQLCipher file\n");
-        // each bulk run into a fresh file, as each copy
-        const auto sqliteBulkInto = [&](const QString &file, const QString &what, const QString &sourcePath,
-                                        bool recordTransfer) {
-            return bestOfTwo([&](const QString &tag) {
+        // Every SQLite bulk run and copy goes into a fresh file, so that none first deletes rows.
+        const auto sqliteBulkWay = [&](const QString &file, const QString &what, const QString &sourcePath,
+                                       bool recordTransfer) -> Way {
+            return [&, file, what, sourcePath, recordTransfer](const QString &tag) {
                 const QString path = dir.filePath(file + tag + ".mdb");
                 db::Connection bulkFile;
                 newSqliteAccount(bulkFile, path);
@@ -470,30 +462,34 @@ int main(int argc, char **argv)
                 bulkFile.close();
                 QFile::remove(path);
                 return result;
-            });
+            };
         };
-        const Result sqliteReference =
-            sqliteBulkInto("bulk", "SQLite INSERT ... SELECT (ATTACH)", accountPath, true);
-        const Result sqliteRowByRow =
-            sqliteBulkInto("bulk-rows", "SQLite INSERT ... SELECT ... WHERE 1", accountPath, false);
-        if (backupOnly) {
-            print(sqliteReference);
-            print(sqliteRowByRow, &sqliteReference);
-        } else {
-            // every copy goes into a fresh destination, so that none first deletes rows
-            const WindowPair importSqlite = silentAndReal([&](bool realWindow, const QString &tag) {
+        const QString reference = QStringLiteral("SQLite INSERT ... SELECT (ATTACH)");
+        const QString rowByRow = QStringLiteral("SQLite INSERT ... SELECT ... WHERE 1");
+        // tag "_1" with the silent window: "import_1s.mdb"
+        const auto importWay = [&](const QString &file, db::Connection *source, const QString &sourcePath,
+                                   bool realWindow) -> Way {
+            return [&, file, source, sourcePath, realWindow](const QString &tag) {
                 db::Connection importFile;
-                newSqliteAccount(importFile, dir.filePath("import" + tag + ".mdb"));
-                return tableCopy("table copy, import", account, importFile, importCopyOptions(), realWindow,
-                                 accountPath);
-            });
-            print(sqliteReference);
-            print(sqliteRowByRow, &sqliteReference);
-            print(importSqlite.silent, &sqliteReference);
-            print(importSqlite.real, &sqliteReference);
-            printWindowCost(importSqlite.silent, importSqlite.real);
+                newSqliteAccount(importFile, dir.filePath(file + tag + (realWindow ? "r" : "s") + ".mdb"));
+                return tableCopy("table copy, import", *source, importFile, importCopyOptions(), realWindow,
+                                 sourcePath);
+            };
+        };
+        if (!backupOnly) {
+            std::printf("import, SQLCipher file -> SQLCipher file\n");
+            const std::vector<Result> import =
+                inRounds({sqliteBulkWay("bulk", reference, accountPath, true),
+                          sqliteBulkWay("bulk-rows", rowByRow, accountPath, false),
+                          importWay("import", &account, accountPath, false),
+                          importWay("import", &account, accountPath, true)});
+            print(import[0]);
+            print(import[1], &import[0]);
+            print(import[2], &import[0]);
+            print(import[3], &import[0]);
+            printWindowCost(import[2], import[3]);
             std::printf("  (the import reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
-                        importSqlite.silent.rate() / sqliteRowByRow.rate());
+                        import[2].rate() / import[1].rate());
 
             // A file the copy wrote (a backup, an account filled by an import) holds every
             // value as the copy writes it: its tables go over whole.
@@ -501,68 +497,80 @@ int main(int argc, char **argv)
             const QString writtenPath = dir.filePath("import_1s.mdb");
             db::Connection written;
             written.open(sqliteConnectionString(writtenPath));
-            const Result writtenReference =
-                sqliteBulkInto("bulk-written", "SQLite INSERT ... SELECT (ATTACH)", writtenPath, true);
-            const WindowPair importWritten = silentAndReal([&](bool realWindow, const QString &tag) {
-                db::Connection importFile;
-                newSqliteAccount(importFile, dir.filePath("import-written" + tag + ".mdb"));
-                return tableCopy("table copy, import", written, importFile, importCopyOptions(), realWindow,
-                                 writtenPath);
-            });
-            print(writtenReference);
-            print(importWritten.silent, &writtenReference);
-            print(importWritten.real, &writtenReference);
-            printWindowCost(importWritten.silent, importWritten.real);
+            const std::vector<Result> importWritten =
+                inRounds({sqliteBulkWay("bulk-written", reference, writtenPath, true),
+                          importWay("import-written", &written, writtenPath, false),
+                          importWay("import-written", &written, writtenPath, true)});
+            print(importWritten[0]);
+            print(importWritten[1], &importWritten[0]);
+            print(importWritten[2], &importWritten[0]);
+            printWindowCost(importWritten[1], importWritten[2]);
         }
         if (sqliteOnly)
             return ui.messages > 0 ? 1 : 0;
 
-        std::printf("import, SQLCipher file -> PostgreSQL\n");
-        const auto importIntoServer = [&](bool realWindow, const QString &tag) {
-            db::Connection server;
-            newPgAccount(pg, server, pgAccount + tag);
-            return tableCopy("table copy, import", account, server, importCopyOptions(), realWindow);
+        // tag "_1" with the silent window: the server account "..._1s", the backup's source
+        const auto importIntoServer = [&](bool realWindow) -> Way {
+            return [&, realWindow](const QString &tag) {
+                db::Connection server;
+                newPgAccount(pg, server, pgAccount + tag + (realWindow ? "r" : "s"));
+                return tableCopy("table copy, import", account, server, importCopyOptions(), realWindow);
+            };
         };
         const QStringList serverAccounts = {pgAccount + "_1s", pgAccount + "_1r", pgAccount + "_2r",
                                             pgAccount + "_2s"};
-        WindowPair importPg;
-        if (backupOnly)
-            importIntoServer(false, "_1s");
-        else
-            importPg = silentAndReal(importIntoServer);
-        // the first account filled is the backup's source, and COPY TO's
-        db::Connection server(pg.connectionString(serverAccounts[0]));
-        server.open();
-        const Result copyOut =
-            bestOfTwo([&](const QString &) { return pgCopyOut("PostgreSQL COPY TO (server file)", server); });
-        if (!backupOnly) {
-            const Result copyIn = bestOfTwo([&](const QString &tag) {
+        if (backupOnly) {
+            importIntoServer(false)("_1");
+        } else {
+            std::printf("import, SQLCipher file -> PostgreSQL\n");
+            // COPY FROM reads the files that COPY TO writes from the first account filled
+            bool filesWritten = false;
+            const Way copyIn = [&](const QString &tag) {
+                if (!filesWritten) {
+                    db::Connection firstFilled(pg.connectionString(serverAccounts[0]));
+                    firstFilled.open();
+                    pgCopyOut("PostgreSQL COPY TO (server file)", firstFilled);
+                    filesWritten = true;
+                }
                 db::Connection bulkServer;
                 newPgAccount(pg, bulkServer, pgBulk + tag);
                 return pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
-            });
-            print(copyIn);
-            print(importPg.silent, &copyIn);
-            print(importPg.real, &copyIn);
-            printWindowCost(importPg.silent, importPg.real);
+            };
+            const std::vector<Result> ways = inRounds({importIntoServer(false), copyIn, importIntoServer(true)});
+            const std::vector<Result> importPg = {ways[1], ways[0], ways[2]};
+            print(importPg[0]);
+            print(importPg[1], &importPg[0]);
+            print(importPg[2], &importPg[0]);
+            printWindowCost(importPg[1], importPg[2]);
         }
 
         std::printf("backup, PostgreSQL -> SQLCipher file\n");
-        const WindowPair backup = silentAndReal([&](bool realWindow, const QString &tag) {
-            db::Connection backupFile;
-            newSqliteAccount(backupFile, dir.filePath("backup" + tag + ".bck"));
-            return tableCopy("table copy, backup", server, backupFile, backupCopyOptions(), realWindow);
-        });
+        db::Connection server(pg.connectionString(serverAccounts[0]));
+        server.open();
+        const auto backupWay = [&](bool realWindow) -> Way {
+            return [&, realWindow](const QString &tag) {
+                db::Connection backupFile;
+                newSqliteAccount(backupFile, dir.filePath("backup" + tag + (realWindow ? "r" : "s") + ".bck"));
+                return tableCopy("table copy, backup", server, backupFile, backupCopyOptions(), realWindow);
+            };
+        };
+        const std::vector<Result> backup =
+            inRounds({[&](const QString &) { return pgCopyOut("PostgreSQL COPY TO (server file)", server); },
+                      sqliteBulkWay("bulk", reference, accountPath, true),
+                      sqliteBulkWay("bulk-rows", rowByRow, accountPath, false), backupWay(false), backupWay(true)});
+        const Result &copyOut = backup[0];
+        const Result &sqliteReference = backup[1];
         print(copyOut);
         print(sqliteReference);
-        print(backup.silent, &sqliteReference);
-        print(backup.real, &sqliteReference);
-        printWindowCost(backup.silent, backup.real);
+        print(backup[2], &sqliteReference);
+        print(backup[3], &sqliteReference);
+        print(backup[4], &sqliteReference);
+        printWindowCost(backup[3], backup[4]);
         std::printf("  (the backup reaches %.2f of SQLite's own row by row INSERT ... SELECT)\n",
-                    backup.silent.rate() / sqliteRowByRow.rate());
+                    backup[3].rate() / backup[2].rate());
         std::printf("  (COPY TO, then INSERT ... SELECT: %.0f rows/s; the backup reaches %.2f of it)\n",
                     1.0 / (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()),
-                    backup.silent.rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));
+                    backup[3].rate() * (1.0 / copyOut.rate() + 1.0 / sqliteReference.rate()));
 
         printLoad("after the copies");
         server.close();
@@ -571,8 +579,8 @@ int main(int argc, char **argv)
             QFile::remove(copyFile(table));
         for (const QString &database : serverAccounts)
             dropPgDatabase(pg, database);
-        dropPgDatabase(pg, pgBulk + "_1");
-        dropPgDatabase(pg, pgBulk + "_2");
+        for (const char *tag : {"_1", "_2"})
+            dropPgDatabase(pg, pgBulk + tag);
         if (ui.messages > 0) {
             std::fprintf(stderr, "%d messages during the copies\n", ui.messages);
             return 1;
