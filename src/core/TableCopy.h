@@ -107,7 +107,8 @@ public:
     // connection as schema (db::sqlite::AttachedFile): a table of the destination's
     // columns whose values are all stored as the copy writes them goes over whole by one
     // INSERT ... SELECT, the engine moving its stored records (their check runs through
-    // the source connection on a thread of its own, table after table ahead of the copy). Another table whose columns the engine can move as they are stored goes
+    // the source connection on a thread of its own, table after table ahead of the
+    // copy). Another table whose columns the engine can move as they are stored goes
     // over by INSERT ... SELECT, chunkRows rows a statement, and a chunk that fails is
     // copied row by row, with the same outcome for every row as the copy that reads and
     // inserts each row. A stop ends the copy after the chunk or the whole table in hand.
