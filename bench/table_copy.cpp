@@ -233,6 +233,7 @@ struct Result {
     double seconds = 0;
     double cpuSeconds = 0;  // of this process only (not the server's)
     double peakGrowthMb = -1;  // of the peak resident memory; -1 when not measured
+    double windowSeconds = 0;  // the copy's thread's processor time in the window and its messages
     double rate() const { return seconds > 0 ? double(rows) / seconds : 0; }
 };
 
@@ -268,6 +269,72 @@ public:
 private:
     QElapsedTimer m_wall;
     std::clock_t m_cpu;
+};
+
+// Processor time of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What the copy's thread spends in the wait window's calls and in letting window messages
+// through: the window's own cost, whatever else the machine does meanwhile.
+double windowSeconds = 0;
+
+class WindowTime {
+public:
+    WindowTime() : m_start(threadCpuSeconds()) {}
+    ~WindowTime() { windowSeconds += threadCpuSeconds() - m_start; }
+    WindowTime(const WindowTime &) = delete;
+    WindowTime &operator=(const WindowTime &) = delete;
+
+private:
+    double m_start;
+};
+
+class TimedWindow : public WaitWindow {
+public:
+    explicit TimedWindow(std::unique_ptr<WaitWindow> window) : m_window(std::move(window)) {}
+    void setText(int level, const QString &text) override
+    {
+        WindowTime time;
+        m_window->setText(level, text);
+    }
+    void setRange(int level, int maximum) override
+    {
+        WindowTime time;
+        m_window->setRange(level, maximum);
+    }
+    void setValue(int level, int value) override
+    {
+        WindowTime time;
+        m_window->setValue(level, value);
+    }
+    int value(int level) const override { return m_window->value(level); }
+    void showSecondLevel() override
+    {
+        WindowTime time;
+        m_window->showSecondLevel();
+    }
+    void repaint() override
+    {
+        WindowTime time;
+        m_window->repaint();
+    }
+
+private:
+    std::unique_ptr<WaitWindow> m_window;
+};
+
+class TimedUi : public BenchUi {
+public:
+    void processEvents() override
+    {
+        WindowTime time;
+        BenchUi::processEvents();
+    }
 };
 
 // Writes out what earlier measurements left dirty in the page cache, so that a
@@ -308,13 +375,16 @@ Result tableCopy(const QString &what, db::Connection &source, db::Connection &de
     TableCopy copy(source, destination, options);
     if (attached)
         copy.setAttachedSource(attached->schema());
+    TimedWindow timed(std::move(window));
     const double rssBefore = statusKb("VmRSS:");
     resetPeak();
     settle();
+    windowSeconds = 0;
     Stopwatch watch;
-    copy.run(tables::accountTables(), *window);
+    copy.run(tables::accountTables(), timed);
     Result result = watch.result(what + (realWindow ? ", real window" : ""), copy.rowCounter());
     result.peakGrowthMb = (statusKb("VmHWM:") - rssBefore) / 1024.0;
+    result.windowSeconds = windowSeconds;
     return result;
 }
 
@@ -352,8 +422,10 @@ std::vector<Result> inRounds(const std::vector<Way> &ways)
 
 void printWindowCost(const Result &silent, const Result &real)
 {
-    std::printf("  (the real window costs %.1f %% of the silent one's time)\n",
-                100.0 * (real.seconds - silent.seconds) / silent.seconds);
+    std::printf("  (the real window costs %.1f %% of the silent one's time; the copy's thread spent %.2f s of\n"
+                "   processor time in it and its messages, %.1f %% of its run, against %.2f s with the silent one)\n",
+                100.0 * (real.seconds - silent.seconds) / silent.seconds, real.windowSeconds,
+                100.0 * real.windowSeconds / real.seconds, silent.windowSeconds);
 }
 
 // The fastest way SQLite fills a file from another: INSERT ... SELECT from the ATTACHed
@@ -421,7 +493,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    BenchUi ui;
+    TimedUi ui;
     setUi(&ui);
     const qint64 total = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const bool sqliteOnly = argc > 2 && QByteArray(argv[2]) == "sqlite";
