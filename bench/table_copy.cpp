@@ -608,12 +608,13 @@ int main(int argc, char **argv)
                 newPgAccount(pg, bulkServer, pgBulk + tag);
                 return pgCopyIn("PostgreSQL COPY FROM (server file)", bulkServer);
             };
-            const std::vector<Result> ways = inRounds({importIntoServer(false), copyIn, importIntoServer(true)});
-            const std::vector<Result> importPg = {ways[1], ways[0], ways[2]};
-            print(importPg[0]);
-            print(importPg[1], &importPg[0]);
-            print(importPg[2], &importPg[0]);
-            printWindowCost(importPg[1], importPg[2]);
+            // the silent import first: it fills the account COPY TO reads
+            const std::vector<Result> importPg =
+                inRounds({importIntoServer(false), copyIn, importIntoServer(true)});
+            print(importPg[1]);
+            print(importPg[0], &importPg[1]);
+            print(importPg[2], &importPg[1]);
+            printWindowCost(importPg[0], importPg[2]);
         }
 
         std::printf("backup, PostgreSQL -> SQLCipher file\n");

@@ -70,9 +70,8 @@ private:
 
 }  // namespace
 
-// The next table's reader, started while the table before it is still written. It owns
-// the source connection until it is destroyed.
-struct TableCopy::SourceAhead {
+// The next table's reader, started while the writer still finishes the table before it.
+struct TableCopy::ReaderAhead {
     QString table;
     std::unique_ptr<SourceReader> reader;
 };
@@ -83,7 +82,7 @@ void TableCopy::run(const QStringList &tables, WaitWindow &progress)
     QStringList names;
     for (const QString &entry : tables)
         names << (m_options.tableOf ? m_options.tableOf(entry) : entry);
-    SourceAhead ahead;  // ends (its thread joined) however run() ends
+    ReaderAhead ahead;  // ends (its thread joined) however run() ends
     if (!m_attachedSource.isEmpty()) {
         QStringList checked;
         for (const QString &name : names)
@@ -198,12 +197,10 @@ RowInserter::Target insertTarget(const QString &table, const QString &sqlTable, 
 
 }  // namespace
 
-void TableCopy::copyTable(const QString &table, const QString &nextTable, SourceAhead &ahead,
+void TableCopy::copyTable(const QString &table, const QString &nextTable, ReaderAhead &ahead,
                           WaitWindow &progress)
 {
-    SourceAhead own;
-    if (ahead.table == table)
-        own = std::move(ahead);
+    std::unique_ptr<SourceReader> readerAhead = ahead.table == table ? std::move(ahead.reader) : nullptr;
     ahead = {};
     // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
     // transaction of its own.
@@ -220,7 +217,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Source
         reportTableFailure(e.text());
         return;
     }
-    std::unique_ptr<SourceReader> reader = std::move(own.reader);
+    std::unique_ptr<SourceReader> reader = std::move(readerAhead);
     std::vector<db::Field> destinationFields;
     if (!reader) {
         try {
@@ -337,7 +334,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Source
 // On SQLite keeping a table (making its indexes again, writing its pages) takes long: the
 // next table is read meanwhile. Only there: on PostgreSQL a failed look at the next
 // table would abort the transaction of the table in hand, and its commit is short.
-void TableCopy::startReaderAhead(const QString &table, SourceAhead &ahead)
+void TableCopy::startReaderAhead(const QString &table, ReaderAhead &ahead)
 {
     if (table.isEmpty() || m_destination.engine() != db::Engine::Sqlite || !m_attachedSource.isEmpty())
         return;

@@ -125,9 +125,9 @@ public:
 
 private:
     class TableScope;
-    struct SourceAhead;
-    void copyTable(const QString &table, const QString &nextTable, SourceAhead &ahead, WaitWindow &progress);
-    void startReaderAhead(const QString &table, SourceAhead &ahead);
+    struct ReaderAhead;
+    void copyTable(const QString &table, const QString &nextTable, ReaderAhead &ahead, WaitWindow &progress);
+    void startReaderAhead(const QString &table, ReaderAhead &ahead);
     bool copyAttached(const QString &table, const QString &sqlTable, const std::vector<db::Field> &destinationFields,
                       TableScope &scope, WaitWindow &progress);
     bool moveWhole(tablecopy::AttachedTable &attached, TableScope &scope, WaitWindow &progress);

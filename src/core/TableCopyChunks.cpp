@@ -165,17 +165,15 @@ bool checkValues(db::Connection &source, const QString &table, const std::atomic
             return false;
         // one pass over the table: no page is read twice, so a cache would only take memory
         const int cache = db::sqlite::setCacheSize(source, -1024);
-        bool found = true;
+        bool asStoredOnly = false;
         try {
             // ends at the first row with a value to convert
-            found = !db::sqlite::firstRow(source,
-                                          "select 1 from " + name + " where not (" + asStored.join(" and ") + ") limit 1",
-                                          cancel)
-                         .isEmpty();
+            asStoredOnly = !db::sqlite::anyRow(
+                source, "select 1 from " + name + " where not (" + asStored.join(" and ") + ") limit 1", cancel);
         } catch (const Error &) {
         }
         db::sqlite::setCacheSize(source, cache);
-        return !found;
+        return asStoredOnly;
     } catch (const Error &) {
         return false;  // the copy in chunks meets the failure again and reports it
     }

@@ -144,17 +144,11 @@ int moveRecords(Connection &connection, const QString &statement, qint64 expecte
     return connection.execute(statement);
 }
 
-QVariantList firstRow(Connection &connection, const QString &query, const std::atomic<bool> &cancel)
+bool anyRow(Connection &connection, const QString &query, const std::atomic<bool> &cancel)
 {
     const auto callback = [](void *argument) { return static_cast<const std::atomic<bool> *>(argument)->load() ? 1 : 0; };
     ProgressCallback watching(sqliteHandle(connection), callback, const_cast<std::atomic<bool> *>(&cancel));
-    std::unique_ptr<Cursor> cursor = connection.query(query);
-    QVariantList row;
-    if (cursor->next()) {
-        for (int column = 0; column < int(cursor->fields().size()); ++column)
-            row << cursor->value(column);
-    }
-    return row;
+    return connection.query(query)->next();
 }
 
 }  // namespace sqlite

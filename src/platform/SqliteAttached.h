@@ -53,8 +53,8 @@ QString keptValueSql(FieldKind kind, const QString &column);
 int moveRecords(Connection &connection, const QString &statement, qint64 expectedRows,
                 const std::function<void(qint64 rows)> &progress);
 
-// The first row of query, which only reads; empty when it gives none. Setting cancel,
-// from any thread, ends it early with Error.
-QVariantList firstRow(Connection &connection, const QString &query, const std::atomic<bool> &cancel);
+// True when query, which only reads, gives a row. Setting cancel, from any thread, ends
+// it early with Error.
+bool anyRow(Connection &connection, const QString &query, const std::atomic<bool> &cancel);
 
 }  // namespace db::sqlite

@@ -6,9 +6,10 @@
 # 帐套管理's 修改, 新建 and 初始化 (on an account the command line made) opened and
 # cancelled, 帐套权限管理 connected to the demo account with its three windows opened and
 # closed, the windows of the log grid's menu (sort, filter, print preview, the text export
-# with its file dialog and message, the other formats), logout, a second login and exit. Fails on a crash, a lost keystroke or a window
-# that does not come. Tool bar buttons take no keyboard focus: they are clicked where a
-# picture of the window shows them (toolbar_buttons.py).
+# with its file dialog and message, the other formats), logout, a second login and exit.
+# Fails on a crash, a lost keystroke or a window that does not come. Tool bar buttons take
+# no keyboard focus: they are clicked where a picture of the window shows them
+# (toolbar_buttons.py).
 #
 #   tests/smoke/smoke.sh SOURCE_DIR BUILD_DIR
 #
