@@ -41,3 +41,29 @@ TEST(Utf8Text, WellFormedIsTheFormQtDecodesWithoutLoss)
         }
     }
 }
+
+// Every sequence of up to four bytes from those at the bounds of the forms agrees with
+// Qt's own check, alone and after eight bytes of ASCII.
+TEST(Utf8Text, AgreesWithQtOnEverySequenceOfBoundaryBytes)
+{
+    const QByteArray bounds("\x00\x41\x7f\x80\x8f\x90\x9f\xa0\xbf\xc0\xc1\xc2\xdf\xe0\xe1\xec\xed\xee\xef\xf0\xf1"
+                            "\xf3\xf4\xf5\xff",
+                            25);
+    int disagreements = 0;
+    for (int length = 1; length <= 4; ++length) {
+        int sequences = 1;
+        for (int k = 0; k < length; ++k)
+            sequences *= int(bounds.size());
+        for (int sequence = 0; sequence < sequences; ++sequence) {
+            QByteArray bytes;
+            for (int k = 0, rest = sequence; k < length; ++k, rest /= int(bounds.size()))
+                bytes += bounds.at(rest % bounds.size());
+            for (const QByteArray &text : {bytes, "12345678" + bytes}) {
+                if (db::isValidUtf8(text.constData(), text.size()) != QByteArrayView(text).isValidUtf8()
+                    && ++disagreements <= 5)
+                    ADD_FAILURE() << text.toHex().constData();
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
