@@ -375,7 +375,8 @@ bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
     if (*valuesAsStored && attached->sameColumns() && moveWhole(*attached, scope, progress))
         return true;
     try {
-        scope.setIndexesAside(table);
+        if (attached->sourceRows() > m_rowsWithIndexesInPlace)
+            scope.setIndexesAside(table);
     } catch (const Error &e) {
         scope.undo();
         reportTableFailure(e.text());

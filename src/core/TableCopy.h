@@ -112,10 +112,16 @@ public:
     // over by INSERT ... SELECT, chunkRows rows a statement, and a chunk that fails is
     // copied row by row, with the same outcome for every row as the copy that reads and
     // inserts each row. A stop ends the copy after the chunk or the whole table in hand.
-    void setAttachedSource(const QString &schema, int chunkRows = 4096)
+    //
+    // Such a table of up to rowsWithIndexesInPlace rows keeps its plain indexes in place:
+    // their pages stay in the page cache, while making them again afterwards reads the
+    // whole table back once for each index. The indexes of larger tables, inserted into
+    // in no order, would no longer fit the cache: they are set aside and made again.
+    void setAttachedSource(const QString &schema, int chunkRows = 4096, qlonglong rowsWithIndexesInPlace = 262144)
     {
         m_attachedSource = schema;
         m_chunkRows = chunkRows;
+        m_rowsWithIndexesInPlace = rowsWithIndexesInPlace;
     }
 
     // The table the wizard fills for a worksheet name of the script workbook: empty for
@@ -152,5 +158,6 @@ private:
     QString m_attachedSource;
     std::unique_ptr<tablecopy::ValueChecks> m_checks;  // while run() copies from an attached source
     int m_chunkRows = 4096;
+    qlonglong m_rowsWithIndexesInPlace = 262144;
     QElapsedTimer m_sinceRefresh;
 };

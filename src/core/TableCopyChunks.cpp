@@ -19,6 +19,27 @@ db::Params range(const Chunk &chunk)
     return params;
 }
 
+// A table of its own with rowids (its rows are read, and undone, by them) and no column
+// whose name would hide them.
+bool hasRowids(db::Connection &connection, const QString &schemaSql, const QString &table)
+{
+    db::Params name;
+    name.set(QStringLiteral("name"), table);
+    std::unique_ptr<db::Cursor> kind = connection.query(
+        "select sql from " + schemaSql + ".sqlite_master where type = 'table' and lower(name) = lower(:name)", name);
+    if (!kind->next() || kind->value(0).toString().contains(QLatin1String("without rowid"), Qt::CaseInsensitive))
+        return false;
+    kind.reset();
+    const std::vector<db::Field> fields =
+        connection.query("select * from " + schemaSql + '.' + tableForSql(connection, table) + " limit 0")->fields();
+    for (const db::Field &field : fields) {
+        const QString lower = field.name.toLower();
+        if (lower == QLatin1String("rowid") || lower == QLatin1String("_rowid_") || lower == QLatin1String("oid"))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, const QString &schema,
@@ -29,23 +50,14 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
     std::unique_ptr<AttachedTable> copy(new AttachedTable(destination));
     try {
         const QString schemaSql = destination.quoteIdentifier(schema);
-        // only a table of its own with rowids: the order of a plain read of it
         db::Params name;
-        name.set(QStringLiteral("name"), table);
-        std::unique_ptr<db::Cursor> kind = destination.query(
-            "select sql from " + schemaSql + ".sqlite_master where type = 'table' and lower(name) = lower(:name)", name);
-        if (!kind->next() || kind->value(0).toString().contains(QLatin1String("without rowid"), Qt::CaseInsensitive))
+        // the source is read in the order of its rowids
+        if (!hasRowids(destination, schemaSql, table) || !hasRowids(destination, QStringLiteral("main"), table))
             return {};
-        kind.reset();
         copy->m_source = schemaSql + '.' + tableForSql(destination, table);
         std::unique_ptr<db::Cursor> all = destination.query("select * from " + copy->m_source + " limit 0");
         const std::vector<db::Field> sourceFields = all->fields();
         all.reset();
-        for (const db::Field &field : sourceFields) {
-            const QString lower = field.name.toLower();
-            if (lower == QLatin1String("rowid") || lower == QLatin1String("_rowid_") || lower == QLatin1String("oid"))
-                return {};  // the name would not mean the rowid
-        }
         copy->m_plan = planColumns(sourceFields, destinationFields, otherKindsUnchanged);
         if (copy->m_plan.columns.empty())
             return {};
@@ -65,8 +77,20 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
             values << value;
         }
         const QString target = "main." + tableForSql(destination, table);
-        copy->m_insert = "insert into " + target + " (" + names.join(',') + ") select " + values.join(',') + " from "
-            + copy->m_source + " where rowid >= :first and rowid <= :last order by rowid";
+        copy->m_target = target;
+        name.set(QStringLiteral("name"), table);
+        copy->m_undoInSavepoint = destination
+                                      .query("select 1 from main.sqlite_master where type = 'trigger' "
+                                             "and lower(tbl_name) = lower(:name)",
+                                             name)
+                                      ->next();
+        // rows whose own rowid would not come after the rows already in stay out
+        const QString rowid = db::sqlite::rowidColumn(destination, QStringLiteral("main"), table);
+        const qsizetype rowidValue = rowid.isEmpty() ? -1 : copy->m_plan.names.indexOf(rowid);
+        const QString rowidAfter =
+            rowidValue < 0 ? QString() : " and (:after is null or " + values[rowidValue] + " > :after)";
+        copy->m_insert = "insert or fail into " + target + " (" + names.join(',') + ") select " + values.join(',')
+            + " from " + copy->m_source + " where rowid >= :first and rowid <= :last" + rowidAfter + " order by rowid";
         const bool sameColumns = sourceFields.size() == destinationFields.size()
             && copy->m_plan.columns.size() == destinationFields.size()
             && std::equal(sourceFields.begin(), sourceFields.end(), destinationFields.begin(),
@@ -111,18 +135,36 @@ bool AttachedTable::next(int rows, Chunk &chunk)
 
 bool AttachedTable::insert(const Chunk &chunk)
 {
+    if (m_undoInSavepoint) {
+        try {
+            m_destination.executeInSavepoint(m_insert, range(chunk));  // :after null
+            return true;
+        } catch (const Error &) {
+            if (!m_destination.inTransaction())
+                throw;
+            return false;
+        }
+    }
+    db::Params params = range(chunk);
+    std::unique_ptr<db::Cursor> last = m_destination.query("select max(rowid) from " + m_target);
+    last->next();
+    const QVariant after = last->value(0);  // null while the table is empty
+    last.reset();
+    params.set(QStringLiteral("after"), after);
     try {
-        // under a savepoint: SQLite undoes a failed statement by itself only where a
-        // constraint could fail it, not where a function's error does
-        m_destination.executeInSavepoint(m_insert, range(chunk));
-        return true;
+        if (m_destination.execute(m_insert, params) == chunk.rows)
+            return true;
+        // a row was left out for its rowid: it goes in row by row, with the others
     } catch (const Error &) {
         // the transaction goes on, unless the failure was grave (a full disk, an I/O
         // error)
         if (!m_destination.inTransaction())
             throw;
-        return false;
     }
+    db::Params undo;
+    undo.set(QStringLiteral("after"), after);
+    m_destination.execute("delete from " + m_target + " where :after is null or rowid > :after", undo);
+    return false;
 }
 
 std::unique_ptr<db::Cursor> AttachedTable::rows(const Chunk &chunk)

@@ -5,9 +5,9 @@
 // copy writes them (a check reads it first) goes over whole, the engine moving its
 // stored records and index entries. Otherwise rows go over a chunk at a time by one
 // INSERT ... SELECT in rowid order, the engine converting the values. A chunk whose
-// statement fails (a value the copy refuses, a row the destination refuses) is copied row
-// by row instead, so that every row meets the same fate as in the copy that reads and
-// inserts each row.
+// statement fails (a value the copy refuses, a row the destination refuses) is undone and
+// copied row by row instead, so that every row meets the same fate as in the copy that
+// reads and inserts each row.
 
 #include "core/CopyReader.h"
 #include "platform/Db.h"
@@ -52,6 +52,15 @@ public:
     bool next(int rows, Chunk &chunk);
     // Inserts the chunk's rows with one statement; false when that failed, which then
     // changed nothing. Throws Error when the destination gave up its transaction.
+    //
+    // The statement runs without a savepoint of its own and stops at the first row that
+    // fails, keeping the rows before it (INSERT OR FAIL); those are then deleted again.
+    // They are the rows above the table's last rowid before the chunk: each row inserted
+    // gets a higher rowid than the rows before it, since the table was emptied and filled
+    // in the source's rowid order, and a row whose own rowid (from the column that names
+    // it) would not be higher is left out of the statement and so fails the chunk. A
+    // savepoint would copy every index page the chunk touches into its journal, which
+    // makes keeping the indexes in place dearer than making them again.
     bool insert(const Chunk &chunk);
     // The chunk's source rows in rowid order, all columns, for copying them one by one.
     std::unique_ptr<db::Cursor> rows(const Chunk &chunk);
@@ -72,6 +81,9 @@ private:
     qlonglong m_sourceRows = 0;
     qlonglong m_nextFirst = 0;
     bool m_done = false;
+    QString m_target;  // main.table
+    // triggers may write elsewhere: a savepoint undoes a failed chunk, not its rowids
+    bool m_undoInSavepoint = false;
     QString m_insert;
     QString m_moveWhole;
 };

@@ -102,6 +102,23 @@ QString keptValueSql(FieldKind kind, const QString &column)
     return call("console_kept_", kind, column);
 }
 
+QString rowidColumn(Connection &connection, const QString &schema, const QString &table)
+{
+    std::unique_ptr<Cursor> columns = connection.query("pragma " + connection.quoteIdentifier(schema) + ".table_info("
+                                                       + connection.quoteIdentifier(table) + ")");
+    QString column;
+    int keyColumns = 0;
+    while (columns->next()) {
+        // cid, name, type, notnull, dflt_value, pk
+        if (columns->value(5).toInt() == 0)
+            continue;
+        ++keyColumns;
+        if (columns->value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            column = columns->value(1).toString();
+    }
+    return keyColumns == 1 ? column : QString();
+}
+
 namespace {
 
 // SQLite calls back every this many steps of a statement's program.

@@ -45,6 +45,11 @@ QString copiedValueSql(FieldKind kind, const QString &column);
 // another value or fails. Empty where copiedValueSql is.
 QString keptValueSql(FieldKind kind, const QString &column);
 
+// The column of table in the file attached as schema ("main" for the connection's own)
+// that is another name for its rowid (the one primary key column declared INTEGER), or
+// an empty text. Throws Error with the engine's text.
+QString rowidColumn(Connection &connection, const QString &schema, const QString &table);
+
 // Runs statement, an INSERT ... SELECT * from a table of the same shape (SQLite then
 // moves the stored records and index entries as they are), and calls progress now and
 // then on this thread with about how many of expectedRows it has moved so far: one

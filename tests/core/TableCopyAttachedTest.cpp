@@ -74,7 +74,8 @@ struct Outcome {
 };
 
 Outcome copyInto(Database &source, const QString &sourcePath, Database &destination, CopyMember member,
-                 bool attached, const QStringList &tables, const std::map<QString, QStringList> &columns)
+                 bool attached, const QStringList &tables, const std::map<QString, QStringList> &columns,
+                 qlonglong rowsWithIndexesInPlace = 262144)
 {
     CounterAtMessages ui;
     auto window = ui.openWaitWindow(WaitKind::Progress);
@@ -84,7 +85,7 @@ Outcome copyInto(Database &source, const QString &sourcePath, Database &destinat
     TableCopy copy(source.connection(), destination.connection(), optionsOf(member));
     ui.copy = &copy;
     if (attachment)
-        copy.setAttachedSource(attachment->schema(), 3);
+        copy.setAttachedSource(attachment->schema(), 3, rowsWithIndexesInPlace);
     copy.run(tables, *window);
     Outcome outcome;
     outcome.messages = ui.messageTexts();
@@ -111,7 +112,9 @@ void expectSameEnd(const Outcome &attached, const Outcome &rowByRow)
 // Rows of plain values, each fourth one with a value the engine cannot move as it is
 // stored (or a row the destination refuses), copied in chunks of three: the messages,
 // the counter at each, the counter and every stored value with its storage class are
-// those of the copy row by row; the chunks of plain rows went over by the engine.
+// those of the copy row by row; the chunks of plain rows went over by the engine. So also
+// where the key names the destination's rowids (a failed chunk is undone by its rowids),
+// for keys out of the source's rowid order, and with the plain index in place or set aside.
 TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
 {
     TempDir dir;
@@ -120,6 +123,7 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
     source.create("t", kColumns.split(", "));
     // a table whose kinds differ between the two files goes row by row as a whole
     source.create("u", {"k INTEGER", "v VARCHAR(10)"});
+    source.create("v", {"k INTEGER", "v VARCHAR(10)"});
     source.connection().beginTransaction();
     int k = 0;
     for (const QString &special : kSpecials) {
@@ -130,28 +134,65 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
     source.exec("insert into t values (1, " + kPlainRow + ")");  // refused: k is unique in the destination
     for (int row = 1; row <= 5; ++row)
         source.exec(QString("insert into u values (%1, '%2')").arg(row).arg(row == 3 ? "x" : QString::number(row)));
+    for (const int key : {5, 6, 7, 1, 2, 6, 3, 4, 8, 9, 10})  // 6 twice
+        source.exec(QString("insert into v values (%1, 'v%1')").arg(key));
     source.connection().commit();
     const std::map<QString, QStringList> columns = {
-        {"t", {"k", "s", "n", "d", "m", "dt", "b", "memo"}}, {"u", {"k", "v"}}};
+        {"t", {"k", "s", "n", "d", "m", "dt", "b", "memo"}}, {"u", {"k", "v"}}, {"v", {"k", "v"}}};
 
-    for (CopyMember member : {CopyMember::Import, CopyMember::Backup}) {
-        SCOPED_TRACE(member == CopyMember::Import ? "import" : "backup");
+    struct Case {
+        QString key;
+        CopyMember member;
+        qlonglong rowsWithIndexesInPlace;
+        bool trigger = false;  // each row inserted into t also writes a row elsewhere
+    };
+    const std::vector<Case> cases = {
+        {"k INTEGER", CopyMember::Import, 1000},
+        {"k INTEGER", CopyMember::Backup, 0},
+        {"k INTEGER PRIMARY KEY", CopyMember::Import, 0},
+        {"k INTEGER PRIMARY KEY", CopyMember::Backup, 1000},
+        {"k INTEGER", CopyMember::Import, 1000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(QString("%1, %2, indexes in place up to %3 rows%4")
+                                    .arg(c.key, c.member == CopyMember::Import ? "import" : "backup")
+                                    .arg(c.rowsWithIndexesInPlace)
+                                    .arg(c.trigger ? ", trigger" : "")));
         Outcome outcomes[2];
+        QVariant triggered[2];
         for (bool attached : {false, true}) {
-            Database destination(Kind::Sqlite, dir, QString("dst%1%2").arg(int(member)).arg(int(attached)));
-            destination.create("t", kColumns.split(", "));
+            Database destination(Kind::Sqlite, dir,
+                                 QString("dst%1%2%3%4%5")
+                                     .arg(c.trigger)
+                                     .arg(c.key.size())
+                                     .arg(int(c.member))
+                                     .arg(c.rowsWithIndexesInPlace)
+                                     .arg(int(attached)));
+            QStringList kinds = kColumns.split(", ");
+            kinds[0] = c.key;
+            destination.create("t", kinds);
             destination.exec("create unique index t_k on t (k)");
+            destination.exec("create index t_s on t (s)");
             destination.create("u", {"k INTEGER", "v INTEGER"});
+            destination.create("v", {c.key, "v VARCHAR(10)"});
             destination.exec("insert into t (k) values (-1)");  // emptied first
-            outcomes[attached] = copyInto(source, sourcePath, destination, member, attached, {"t", "u"}, columns);
+            destination.exec("create table w (k INTEGER)");
+            if (c.trigger)
+                destination.exec("create trigger t_w after insert on t begin insert into w values (new.k); end");
+            outcomes[attached] = copyInto(source, sourcePath, destination, c.member, attached, {"t", "u", "v"},
+                                          columns, c.rowsWithIndexesInPlace);
+            triggered[attached] = destination.rows("select group_concat(k) from w").at(0).at(0);
+            EXPECT_EQ(destination.rows("select count(*) from sqlite_master where name = 't_s'").at(0).at(0), 1);
+            EXPECT_EQ(destination.rows("pragma integrity_check").at(0).at(0).toString(), "ok");
         }
         const Outcome &rowByRow = outcomes[0];
         const Outcome &chunked = outcomes[1];
         expectSameEnd(chunked, rowByRow);
+        EXPECT_EQ(triggered[1], triggered[0]);
         EXPECT_GE(rowByRow.messages.size(), 8);
         EXPECT_EQ(rowByRow.movedByEngine, 0);
-        EXPECT_GE(chunked.movedByEngine, 3 * 3);
-        EXPECT_LT(chunked.movedByEngine, int(rowByRow.tables.at("t").size()));
+        EXPECT_GE(chunked.movedByEngine, 3 * 3 + 3);
+        EXPECT_LT(chunked.movedByEngine, int(rowByRow.tables.at("t").size() + rowByRow.tables.at("v").size()));
     }
 }
 
