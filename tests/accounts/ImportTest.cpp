@@ -311,11 +311,15 @@ TEST_F(Import, KilledAtAnyMomentTheAccountIsAsBeforeOrAsAfter)
         QFile::remove(accountFile + "-journal");
         return QFile::copy(pristine, accountFile);
     };
+    const QString childTemp = root.file("tmp");
+    ASSERT_TRUE(QDir().mkpath(childTemp));
     const auto child = [&](QProcess &process) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("CONSOLE_IMPORT_ACCOUNT", accountFile);
         env.insert("CONSOLE_IMPORT_SOURCE", sourceFile);
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // a killed child cannot remove its own temporary folders: they go with ours
+        env.insert("TMPDIR", childTemp);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QCoreApplication::applicationFilePath(),
