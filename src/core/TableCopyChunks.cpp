@@ -79,11 +79,11 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
         const QString target = "main." + tableForSql(destination, table);
         copy->m_target = target;
         name.set(QStringLiteral("name"), table);
-        copy->m_undoInSavepoint = destination
-                                      .query("select 1 from main.sqlite_master where type = 'trigger' "
-                                             "and lower(tbl_name) = lower(:name)",
-                                             name)
-                                      ->next();
+        copy->m_undoInSavepoint =
+            destination
+                .query("select 1 from main.sqlite_master where type = 'trigger' and lower(tbl_name) = lower(:name)",
+                       name)
+                ->next();
         // rows whose own rowid would not come after the rows already in stay out
         const QString rowid = db::sqlite::rowidColumn(destination, QStringLiteral("main"), table);
         const qsizetype rowidValue = rowid.isEmpty() ? -1 : copy->m_plan.names.indexOf(rowid);

@@ -114,7 +114,8 @@ void expectSameEnd(const Outcome &attached, const Outcome &rowByRow)
 // the counter at each, the counter and every stored value with its storage class are
 // those of the copy row by row; the chunks of plain rows went over by the engine. So also
 // where the key names the destination's rowids (a failed chunk is undone by its rowids),
-// for keys out of the source's rowid order, and with the plain index in place or set aside.
+// for keys out of the source's rowid order, with the plain index in place or set aside,
+// and where a trigger writes elsewhere what a chunk did.
 TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
 {
     TempDir dir;
@@ -134,8 +135,10 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
     source.exec("insert into t values (1, " + kPlainRow + ")");  // refused: k is unique in the destination
     for (int row = 1; row <= 5; ++row)
         source.exec(QString("insert into u values (%1, '%2')").arg(row).arg(row == 3 ? "x" : QString::number(row)));
-    for (const int key : {5, 6, 7, 1, 2, 6, 3, 4, 8, 9, 10})  // 6 twice
+    for (const int key : {5, 6, 7, 1, 2, 6, 3, 4, 8, 9, 10, 11})  // 6 twice
         source.exec(QString("insert into v values (%1, 'v%1')").arg(key));
+    // a chunk of its own: 0 is left out of the statement, 99 goes in, then is refused row by row
+    source.exec("insert into v values (0, 'v0'), (99, 'v0')");
     source.connection().commit();
     const std::map<QString, QStringList> columns = {
         {"t", {"k", "s", "n", "d", "m", "dt", "b", "memo"}}, {"u", {"k", "v"}}, {"v", {"k", "v"}}};
@@ -175,6 +178,7 @@ TEST(TableCopyAttached, ChunksEndAsTheCopyRowByRow)
             destination.exec("create index t_s on t (s)");
             destination.create("u", {"k INTEGER", "v INTEGER"});
             destination.create("v", {c.key, "v VARCHAR(10)"});
+            destination.exec("create unique index v_v on v (v)");
             destination.exec("insert into t (k) values (-1)");  // emptied first
             destination.exec("create table w (k INTEGER)");
             if (c.trigger)
