@@ -19,25 +19,23 @@ db::Params range(const Chunk &chunk)
     return params;
 }
 
-// A table of its own with rowids (its rows are read, and undone, by them) and no column
-// whose name would hide them.
+// A table of its own with rowids: its rows are read, and undone, by them.
 bool hasRowids(db::Connection &connection, const QString &schemaSql, const QString &table)
 {
     db::Params name;
     name.set(QStringLiteral("name"), table);
     std::unique_ptr<db::Cursor> kind = connection.query(
         "select sql from " + schemaSql + ".sqlite_master where type = 'table' and lower(name) = lower(:name)", name);
-    if (!kind->next() || kind->value(0).toString().contains(QLatin1String("without rowid"), Qt::CaseInsensitive))
-        return false;
-    kind.reset();
-    const std::vector<db::Field> fields =
-        connection.query("select * from " + schemaSql + '.' + tableForSql(connection, table) + " limit 0")->fields();
-    for (const db::Field &field : fields) {
+    return kind->next() && !kind->value(0).toString().contains(QLatin1String("without rowid"), Qt::CaseInsensitive);
+}
+
+// A column whose name would no longer mean the rowid.
+bool hidesRowids(const std::vector<db::Field> &fields)
+{
+    return std::any_of(fields.begin(), fields.end(), [](const db::Field &field) {
         const QString lower = field.name.toLower();
-        if (lower == QLatin1String("rowid") || lower == QLatin1String("_rowid_") || lower == QLatin1String("oid"))
-            return false;
-    }
-    return true;
+        return lower == QLatin1String("rowid") || lower == QLatin1String("_rowid_") || lower == QLatin1String("oid");
+    });
 }
 
 }  // namespace
@@ -50,7 +48,6 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
     std::unique_ptr<AttachedTable> copy(new AttachedTable(destination));
     try {
         const QString schemaSql = destination.quoteIdentifier(schema);
-        db::Params name;
         // the source is read in the order of its rowids
         if (!hasRowids(destination, schemaSql, table) || !hasRowids(destination, QStringLiteral("main"), table))
             return {};
@@ -58,6 +55,8 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
         std::unique_ptr<db::Cursor> all = destination.query("select * from " + copy->m_source + " limit 0");
         const std::vector<db::Field> sourceFields = all->fields();
         all.reset();
+        if (hidesRowids(sourceFields) || hidesRowids(destinationFields))
+            return {};
         copy->m_plan = planColumns(sourceFields, destinationFields, otherKindsUnchanged);
         if (copy->m_plan.columns.empty())
             return {};
@@ -78,6 +77,7 @@ std::unique_ptr<AttachedTable> AttachedTable::open(db::Connection &destination, 
         }
         const QString target = "main." + tableForSql(destination, table);
         copy->m_target = target;
+        db::Params name;
         name.set(QStringLiteral("name"), table);
         copy->m_undoInSavepoint =
             destination
