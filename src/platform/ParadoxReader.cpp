@@ -45,6 +45,19 @@ QByteArray codePageOf(int dosCodePage)
     }
 }
 
+// The width of a number, date or time field: pxlib copies the field's bytes into a
+// variable of that size.
+int fixedWidth(int type)
+{
+    switch (type) {
+    case pxfLogical: return 1;
+    case pxfShort: return 2;
+    case pxfDate: case pxfLong: case pxfAutoInc: case pxfTime: return 4;
+    case pxfCurrency: case pxfNumber: case pxfTimestamp: return 8;
+    default: return 0;
+    }
+}
+
 class ParadoxReader : public TableReader {
 public:
     ParadoxReader(const QString &path, CodePage fallback)
@@ -98,14 +111,18 @@ public:
             case pxfBCD: c.field.kind = db::FieldKind::Bcd; break;
             case pxfBytes: c.field.kind = db::FieldKind::Bytes; c.field.size = c.length; break;
             case pxfMemoBLOb: case pxfFmtMemoBLOb:
-                c.field.kind = db::FieldKind::Memo; hasBlob = true; break;
+                c.field.kind = db::FieldKind::Memo; break;
             case pxfBLOb: case pxfOLE: case pxfGraphic:
-                c.field.kind = db::FieldKind::Blob; hasBlob = true; break;
+                c.field.kind = db::FieldKind::Blob; break;
             default:
                 fail(QStringLiteral("字段%1的类型%2无法识别").arg(c.field.name).arg(int(c.type)));
             }
-            if (hasBlob && c.length <= 10)
+            // A blob keeps its first bytes in the record, then 10 bytes that find the rest.
+            const bool isBlob = c.field.kind == db::FieldKind::Memo || c.field.kind == db::FieldKind::Blob;
+            const int width = fixedWidth(c.type);
+            if ((width > 0 && c.length != width) || (isBlob && c.length <= 10))
                 fail(QStringLiteral("字段%1的宽度%2无效").arg(c.field.name).arg(c.length));
+            hasBlob = hasBlob || isBlob;
             m_columns.push_back(c);
             m_fields.push_back(c.field);
         }
@@ -252,10 +269,20 @@ private:
             fail(QStringLiteral("文件头不是Paradox数据表的文件头(类型%1)").arg(fileType));
         if (recordSize < 1 || headerSize < 0x58 || headerSize > size || blockKb < 1 || blockKb > 32)
             fail(QStringLiteral("文件头无效"));
-        // An encrypted table (the key is in the data header from version 4 on): pxlib
-        // would need the password, and spins for ever on a damaged one.
-        const bool v4 = h[0x39] >= 5 && head.size() >= 0x60;
-        if ((v4 ? le32(h + 0x5C) : le32(h + 0x25)) != 0)
+        // Versions 3.0 (3) to 7 (12); from 4.0 (5) on, a data header follows at 0x58.
+        const int version = h[0x39];
+        if (version < 3 || version > 12)
+            fail(QStringLiteral("文件头的版本号%1无法识别").arg(version));
+        const bool dataHeader = version >= 5;
+        if (dataHeader && head.size() < 0x78)
+            fail(QStringLiteral("文件太短，不是Paradox表"));
+        // An encrypted table: pxlib would need the password, and spins for ever on a
+        // damaged one. As pxlib reads it: the common header's word, or, when that is
+        // FF00FF00, the data header's (a file without one has nothing there to read).
+        quint32 encryption = le32(h + 0x25);
+        if (encryption == 0xFF00FF00 && dataHeader)
+            encryption = le32(h + 0x5C);
+        if (encryption != 0)
             fail(QStringLiteral("表已加密，无法读取"));
         if (le16(h + 0x23) > fields)
             fail(QStringLiteral("主键字段数%1多于字段数%2").arg(le16(h + 0x23)).arg(fields));
@@ -266,8 +293,7 @@ private:
         if (qint64(records) > blocks * perBlock)
             fail(QStringLiteral("文件头记录数%1与文件大小不符，文件可能已被截断").arg(records));
         // Field types and widths (2 bytes each) follow the fixed part of the header.
-        const int version = h[0x39];
-        const int typesAt = version >= 5 ? 0x78 : 0x58;
+        const int typesAt = dataHeader ? 0x78 : 0x58;
         file.seek(typesAt);
         const QByteArray types = file.read(fields * 2);
         if (types.size() != fields * 2)

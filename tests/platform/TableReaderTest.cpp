@@ -182,9 +182,12 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
 
 // Inputs the fuzzer found, kept as small fixtures: each is refused with its name, or
 // read, never a crash or a hang. keyfields.db: more primary key fields than fields, on
-// which pxlib spins for ever while it opens the file; encrypted.db: a
-// table marked encrypted, the same; refused-after-open.db: refused once pxlib had
-// opened it, which leaked pxlib's document (seen under LeakSanitizer in fuzz/run).
+// which pxlib spins for ever while it opens the file; encrypted.db: a table marked
+// encrypted, the same; encrypted-common-header.db: a version 7 table marked encrypted
+// only in the common header, where pxlib looks first, the same; number-width.db: a
+// number field wider than 8 bytes, which pxlib copies into a double on its stack;
+// refused-after-open.db: refused once pxlib had opened it, which leaked pxlib's document
+// (seen under LeakSanitizer in fuzz/run).
 TEST(ReaderFuzzFindings, AreRefusedCleanly)
 {
     const QDir found(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/fuzz-findings"));
@@ -313,6 +316,20 @@ TEST(ParadoxReader, DamagedFilesAreNamedWithTheirFault)
     }
     auto r = openParadox(good);
     EXPECT_EQ(rowsOf(*r).size(), 200u);
+}
+
+TEST(ParadoxReader, ReadsNarrowFieldsAfterAMemo)
+{
+    TempDir dir;
+    const QString path = dir.file("memo.db");
+    fixtures::writeParadox(path, {{"note", pxfMemoBLOb, 20}, {"code", pxfAlpha, 5}, {"ok", pxfLogical, 1}},
+                           {{"", "A1", "1"}}, 936);
+    auto r = openParadox(path);
+    const auto rows = rowsOf(*r);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0][0].isValid());
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("A1"));
+    EXPECT_TRUE(rows[0][2].toBool());
 }
 
 TEST(DatabaseTableReader, ReadsATableOfAnAccessFile)
