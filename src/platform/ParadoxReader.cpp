@@ -1,6 +1,8 @@
 // Paradox tables (.db) through pxlib. Texts come out of pxlib as the file's bytes and are
 // decoded here by the header's code page, so a table that names none can be read with
 // the code page the user chose. The header is checked before pxlib sees the file.
+// Memo and blob values are read from the .mb file here, never through pxlib: its blob
+// file code overruns its own stack while it opens any .mb file.
 
 #include "platform/CodePageDecoder.h"
 #include "platform/TableReader.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 #ifdef CONSOLE_HAVE_PXLIB
 extern "C" {
@@ -54,9 +57,108 @@ int fixedWidth(int type)
     case pxfShort: return 2;
     case pxfDate: case pxfLong: case pxfAutoInc: case pxfTime: return 4;
     case pxfCurrency: case pxfNumber: case pxfTimestamp: return 8;
+    case pxfBCD: return 17;
     default: return 0;
     }
 }
+
+// The .mb file of a table: the memo and blob values longer than the part a record keeps.
+// It is made of 4 KB blocks, a header block first. A value lies alone in a run of blocks
+// (type 2: type, block count, length and modification number, 9 bytes; 17 for graphics,
+// whose length counts 8 more bytes before the data), or with others in one block (type
+// 3), whose table of 64 entries of 5 bytes after a 12-byte head gives each value's start
+// and length in 16-byte units and the length's last 16ths. Every place and length is
+// checked against the file before anything is read or allocated.
+class BlobFile {
+public:
+    BlobFile(const QString &path, const QString &table)
+        : m_file(path), m_table(table)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("备注文件“%1”无法打开: %2").arg(shown(), m_file.errorString()));
+        m_size = m_file.size();
+        const QByteArray head = m_file.read(1);
+        if (head.size() != 1 || head[0] != 0)
+            fail(QStringLiteral("备注文件“%1”不是Paradox的备注文件").arg(shown()));
+    }
+
+    // The value that the last 10 bytes of a field point to: pointer (the block's offset,
+    // its low byte the entry in a block of type 3), the value's length. where names the
+    // record and field in messages.
+    QByteArray read(quint32 pointer, quint32 length, bool graphic, const QString &where)
+    {
+        const qint64 offset = pointer & 0xFFFFFF00u;
+        const int index = int(pointer & 0xFF);
+        const QByteArray head = readAt(offset, 3);
+        if (offset == 0 || head.size() != 3)
+            damaged(where, QStringLiteral("位置%1在文件之外").arg(offset));
+        const auto *h = reinterpret_cast<const uchar *>(head.constData());
+        const int extra = graphic ? 8 : 0;
+        if (length < quint32(extra))
+            damaged(where, QStringLiteral("长度%1无效").arg(length));
+        if (h[0] == 2) {
+            if (index != 0xFF)
+                damaged(where, QStringLiteral("序号%1与单独的备注块不符").arg(index));
+            const QByteArray block = readAt(offset, 9);
+            if (block.size() != 9)
+                damaged(where, QStringLiteral("不完整"));
+            const quint32 stored = le32(reinterpret_cast<const uchar *>(block.constData()) + 3);
+            if (stored != length)
+                damaged(where, QStringLiteral("长度%1与备注块中的长度%2不符").arg(length).arg(stored));
+            const qint64 start = offset + 9 + extra;
+            if (9 + qint64(length) > qint64(le16(h + 1)) * 4096)
+                damaged(where, QStringLiteral("长度%1超出备注块").arg(length));
+            return readData(start, length - extra, where);
+        }
+        if (h[0] == 3) {
+            if (index >= 64)
+                damaged(where, QStringLiteral("序号%1无效").arg(index));
+            const QByteArray entry = readAt(offset + 12 + index * 5, 5);
+            if (entry.size() != 5)
+                damaged(where, QStringLiteral("不完整"));
+            const auto *e = reinterpret_cast<const uchar *>(entry.constData());
+            if (e[0] == 0 || e[1] == 0)
+                damaged(where, QStringLiteral("序号%1的位置为空").arg(index));
+            const quint32 stored = quint32(e[1] - 1) * 16 + e[4];
+            if (stored != length)
+                damaged(where, QStringLiteral("长度%1与备注块中的长度%2不符").arg(length).arg(stored));
+            if (e[0] * 16 + qint64(length) > 4096)
+                damaged(where, QStringLiteral("长度%1超出备注块").arg(length));
+            return readData(offset + e[0] * 16 + extra, length - extra, where);
+        }
+        damaged(where, QStringLiteral("位置%1是类型为%2的块，不是备注块").arg(offset).arg(h[0]));
+    }
+
+private:
+    QString shown() const { return QDir::toNativeSeparators(m_file.fileName()); }
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw Error(QStringLiteral("Paradox文件“%1”已损坏: %2").arg(m_table, what));
+    }
+    [[noreturn]] void damaged(const QString &where, const QString &what) const
+    {
+        fail(QStringLiteral("备注文件“%1”中%2的备注%3").arg(shown(), where, what));
+    }
+
+    QByteArray readAt(qint64 offset, qint64 count)
+    {
+        if (offset < 0 || offset + count > m_size || !m_file.seek(offset))
+            return {};
+        return m_file.read(count);
+    }
+
+    QByteArray readData(qint64 start, quint32 count, const QString &where)
+    {
+        const QByteArray data = readAt(start, count);
+        if (data.size() != qsizetype(count))
+            damaged(where, QStringLiteral("不完整(文件在%1个字节处结束)").arg(m_size));
+        return data;
+    }
+
+    QFile m_file;
+    QString m_table;
+    qint64 m_size = 0;
+};
 
 class ParadoxReader : public TableReader {
 public:
@@ -92,6 +194,7 @@ public:
             Column c;
             c.type = uchar(f->px_ftype);
             c.length = f->px_flen;
+            c.decimals = f->px_fdc;
             c.offset = offset;
             c.field.name = f->px_fname ? m_decoder->decode(f->px_fname, int(qstrnlen(f->px_fname, 256))) : QString();
             if (c.length <= 0 || offset + c.length > head->px_recordsize)
@@ -108,7 +211,12 @@ public:
             case pxfLogical: c.field.kind = db::FieldKind::Boolean; break;
             case pxfTime: c.field.kind = db::FieldKind::Time; break;
             case pxfTimestamp: c.field.kind = db::FieldKind::DateTime; break;
-            case pxfBCD: c.field.kind = db::FieldKind::Bcd; break;
+            case pxfBCD:
+                // The header's width byte holds the decimals; the value takes 17 bytes.
+                c.field.kind = db::FieldKind::Bcd;
+                if (c.decimals < 0 || c.decimals > 32)
+                    fail(QStringLiteral("字段%1的小数位数%2无效").arg(c.field.name).arg(c.decimals));
+                break;
             case pxfBytes: c.field.kind = db::FieldKind::Bytes; c.field.size = c.length; break;
             case pxfMemoBLOb: case pxfFmtMemoBLOb:
                 c.field.kind = db::FieldKind::Memo; break;
@@ -185,8 +293,12 @@ public:
         }
         case pxfCurrency: {
             double v = 0;
-            return PX_get_data_double(m_doc, data, c.length, &v) > 0 ? QVariant::fromValue(db::Currency::fromScaled(qRound64(v * 10000.0)))
-                                                                     : QVariant();
+            if (PX_get_data_double(m_doc, data, c.length, &v) <= 0)
+                return {};
+            const double scaled = std::round(v * 10000.0);
+            if (!(std::fabs(scaled) < 9.2233720368547758e18))
+                fail(QStringLiteral("%1的货币值%2超出范围").arg(where(c), QString::number(v)));
+            return QVariant::fromValue(db::Currency::fromScaled(qint64(scaled)));
         }
         case pxfNumber: {
             double v = 0;
@@ -217,16 +329,8 @@ public:
                 return {};
             return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
         }
-        case pxfBCD: {
-            if (c.length > 32)
-                return {};
-            char *v = nullptr;
-            if (PX_get_data_bcd(m_doc, reinterpret_cast<unsigned char *>(data), c.length, &v) <= 0 || !v)
-                return {};
-            const double d = QByteArray(v).toDouble();
-            m_doc->free(m_doc, v);
-            return d;
-        }
+        case pxfBCD:
+            return bcd(c, reinterpret_cast<const uchar *>(data));
         case pxfBytes:
             return QByteArray(data, c.length);
         default:
@@ -240,7 +344,38 @@ private:
         uchar type = 0;
         int offset = 0;
         int length = 0;
+        int decimals = 0;  // BCD
     };
+
+    // "第3条记录的字段名称": the current record and a field, for messages.
+    QString where(const Column &c) const
+    {
+        return QStringLiteral("第%1条记录的字段%2").arg(m_next).arg(c.field.name);
+    }
+
+    // A BCD value: the first byte holds the sign (high bit set when positive) and the
+    // decimals, 0 for NULL, then 32 digits of 4 bits, the last ones the decimals; a
+    // negative value has every digit inverted.
+    QVariant bcd(const Column &c, const uchar *data) const
+    {
+        if (data[0] == 0)
+            return {};
+        const bool negative = !(data[0] & 0x80);
+        if ((data[0] & 0x3F) != c.decimals)
+            fail(QStringLiteral("%1的BCD值的小数位数%2与字段的%3不符").arg(where(c)).arg(data[0] & 0x3F).arg(c.decimals));
+        QByteArray text = negative ? "-" : "";
+        for (int i = 2; i < 34; ++i) {
+            int digit = (i % 2 ? data[i / 2] : data[i / 2] >> 4) & 0x0F;
+            if (negative)
+                digit ^= 0x0F;
+            if (digit > 9)
+                fail(QStringLiteral("%1的BCD值无效").arg(where(c)));
+            if (i == 34 - c.decimals)
+                text += '.';
+            text += char('0' + digit);
+        }
+        return text.toDouble();
+    }
 
     QString shown() const { return QDir::toNativeSeparators(m_path); }
     [[noreturn]] void fail(const QString &what) const
@@ -300,7 +435,8 @@ private:
             fail(QStringLiteral("字段说明不完整"));
         int total = 0;
         for (int i = 0; i < fields; ++i) {
-            const int width = uchar(types[2 * i + 1]);
+            // A BCD field's byte holds its decimals; its values take 17 bytes.
+            const int width = uchar(types[2 * i]) == pxfBCD ? 17 : uchar(types[2 * i + 1]);
             if (width < 1)
                 fail(QStringLiteral("第%1个字段的宽度为0").arg(i + 1));
             total += width;
@@ -335,6 +471,7 @@ private:
             fail(QStringLiteral("文件头记录数%1多于数据块中的%2条记录").arg(records).arg(held));
     }
 
+    // The .mb file beside the table, its name in any case.
     void openBlobFile()
     {
         const QFileInfo info(m_path);
@@ -343,41 +480,26 @@ private:
             const QFileInfo candidate(name);
             if (candidate.completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0
                 && candidate.suffix().compare(QLatin1String("mb"), Qt::CaseInsensitive) == 0) {
-                m_error.clear();
-                if (PX_set_blob_file(m_doc, QFile::encodeName(dir.filePath(name)).constData()) < 0)
-                    fail(QStringLiteral("备注文件“%1”无法读取%2")
-                             .arg(QDir::toNativeSeparators(dir.filePath(name)), m_error.isEmpty() ? QString() : ": " + m_error));
-                m_hasBlobFile = true;
+                m_blobFile = std::make_unique<BlobFile>(dir.filePath(name), shown());
                 return;
             }
         }
+        fail(QStringLiteral("备注文件“%1”不存在").arg(QDir::toNativeSeparators(dir.filePath(info.completeBaseName() + ".mb"))));
     }
 
-    QVariant blob(const Column &c, char *data) const
+    // A memo or blob field: its first bytes, then the value's pointer into the .mb file
+    // (4 bytes), its length (4) and a modification number (2). A value no longer than
+    // the first part lies in the record alone.
+    QVariant blob(const Column &c, const char *data) const
     {
-        // Without a .mb file only the part kept in the record is there.
-        if (!m_hasBlobFile) {
-            const int inRecord = c.length - 10;
-            int length = 0;
-            while (length < inRecord && data[length] != 0)
-                ++length;
-            if (length == 0)
-                return {};
-            if (c.field.kind == db::FieldKind::Memo)
-                return m_decoder->decode(data, length);
-            return QByteArray(data, length);
-        }
-        int mod = 0;
-        int size = 0;
-        char *v = nullptr;
-        const int r = c.type == pxfGraphic ? PX_get_data_graphic(m_doc, data, c.length, &mod, &size, &v)
-                                           : PX_get_data_blob(m_doc, data, c.length, &mod, &size, &v);
-        if (r < 0)
-            fail(QStringLiteral("字段%1的备注无法读取%2").arg(c.field.name, m_error.isEmpty() ? QString() : ": " + m_error));
-        if (r == 0 || !v || size <= 0)
+        const int inRecord = c.length - 10;
+        const auto *tail = reinterpret_cast<const uchar *>(data + inRecord);
+        const quint32 length = le32(tail + 4);
+        if (length == 0)
             return {};
-        QByteArray bytes(v, size);
-        m_doc->free(m_doc, v);
+        QByteArray bytes = length <= quint32(inRecord)
+                               ? QByteArray(data, qsizetype(length))
+                               : m_blobFile->read(le32(tail), length, c.type == pxfGraphic, where(c));
         if (c.field.kind == db::FieldKind::Memo) {
             while (!bytes.isEmpty() && bytes.endsWith('\0'))
                 bytes.chop(1);
@@ -404,7 +526,7 @@ private:
     std::unique_ptr<CodePageDecoder> m_decoder;
     std::vector<Column> m_columns;
     std::vector<db::Field> m_fields;
-    bool m_hasBlobFile = false;
+    std::unique_ptr<BlobFile> m_blobFile;  // when the table has memo or blob fields
     QByteArray m_record;
     int m_count = 0;
     int m_next = 0;

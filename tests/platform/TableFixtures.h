@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QDate>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
@@ -54,12 +55,15 @@ inline QString convertWithLibreOffice(const QString &csvPath, const QString &fil
 }
 
 // A Paradox table written through pxlib. Columns: name, type (pxfAlpha, pxfLong,
-// pxfShort, pxfNumber, pxfDate, pxfLogical), width. Values per row as texts in the
-// file's own code page bytes (alpha), or numbers as text; empty means NULL.
+// pxfShort, pxfNumber, pxfCurrency, pxfDate, pxfLogical, pxfBCD with its decimals,
+// pxfMemoBLOb, pxfBLOb), width (17 for BCD). Values per row as texts in the file's own
+// code page bytes (alpha, memo), the bytes of a blob, or numbers as text ("inf" too);
+// empty means NULL. A table with memo or blob fields gets its .mb file beside it.
 struct PxColumn {
     const char *name;
     char type;
     int width;
+    int decimals = 0;
 };
 inline void writeParadox(const QString &path, const std::vector<PxColumn> &columns,
                          const std::vector<std::vector<QByteArray>> &rows, int codePage)
@@ -72,12 +76,17 @@ inline void writeParadox(const QString &path, const std::vector<PxColumn> &colum
         fields[i].px_fname = PX_strdup(doc, columns[i].name);
         fields[i].px_ftype = columns[i].type;
         fields[i].px_flen = columns[i].width;
-        fields[i].px_fdc = 0;
+        fields[i].px_fdc = columns[i].decimals;
     }
     if (PX_create_file(doc, fields, int(columns.size()), QFile::encodeName(path).constData(), pxfFileTypNonIndexDB) < 0)
         throw std::runtime_error("PX_create_file failed");
     PX_set_value(doc, "codepage", float(codePage));
     PX_set_parameter(doc, "tablename", "t");
+    const bool hasBlob = std::any_of(columns.begin(), columns.end(),
+                                     [](const PxColumn &c) { return c.type == pxfMemoBLOb || c.type == pxfBLOb; });
+    const QString blobPath = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".mb");
+    if (hasBlob && PX_set_blob_file(doc, QFile::encodeName(blobPath).constData()) < 0)  // written, not read
+        throw std::runtime_error("PX_set_blob_file failed");
     int recordSize = 0;
     for (const PxColumn &c : columns)
         recordSize += c.width;
@@ -94,7 +103,18 @@ inline void writeParadox(const QString &path, const std::vector<PxColumn> &colum
                 case pxfAlpha: memcpy(at, v.constData(), size_t(qMin<qsizetype>(v.size(), c.width))); break;
                 case pxfLong: PX_put_data_long(doc, at, c.width, v.toInt()); break;
                 case pxfShort: PX_put_data_short(doc, at, c.width, short(v.toInt())); break;
-                case pxfNumber: PX_put_data_double(doc, at, c.width, v.toDouble()); break;
+                case pxfNumber: case pxfCurrency: PX_put_data_double(doc, at, c.width, v.toDouble()); break;
+                case pxfBCD: {
+                    QByteArray text = v;
+                    PX_put_data_bcd(doc, at, c.decimals, text.data());
+                    break;
+                }
+                case pxfMemoBLOb: case pxfBLOb: {
+                    QByteArray bytes = v;
+                    if (PX_put_data_blob(doc, at, c.width, bytes.data(), int(bytes.size())) < 0)
+                        throw std::runtime_error("PX_put_data_blob failed");
+                    break;
+                }
                 case pxfDate: {
                     const QDate d = QDate::fromString(QString::fromLatin1(v), QStringLiteral("yyyy-MM-dd"));
                     PX_put_data_long(doc, at, c.width, int(PX_GregorianToSdn(d.year(), d.month(), d.day()) - 1721425));

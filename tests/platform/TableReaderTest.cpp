@@ -187,7 +187,7 @@ TEST_F(DbfReaderTest, DamagedFilesAreNamedWithTheirFault)
 // only in the common header, where pxlib looks first, the same; number-width.db: a
 // number field wider than 8 bytes, which pxlib copies into a double on its stack;
 // refused-after-open.db: refused once pxlib had opened it, which leaked pxlib's document
-// (seen under LeakSanitizer in fuzz/run).
+// (seen under LeakSanitizer in fuzz/run). A table's .mb file, when kept, lies beside it.
 TEST(ReaderFuzzFindings, AreRefusedCleanly)
 {
     const QDir found(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/fuzz-findings"));
@@ -330,6 +330,117 @@ TEST(ParadoxReader, ReadsNarrowFieldsAfterAMemo)
     EXPECT_FALSE(rows[0][0].isValid());
     EXPECT_EQ(rows[0][1].toString(), QStringLiteral("A1"));
     EXPECT_TRUE(rows[0][2].toBool());
+}
+
+// A table with memo, blob and BCD fields, and its .mb file, as pxlib writes them: a memo
+// short enough for the record, one in a block the .mb file shares among values (at
+// 0x1000), one in blocks of its own (at 0x2000), a blob; BCD values with two decimals.
+const std::vector<fixtures::PxColumn> MemoColumns{
+    {"note", pxfMemoBLOb, 20}, {"pic", pxfBLOb, 15}, {"amt", pxfBCD, 17, 2}, {"code", pxfAlpha, 5}};
+
+QByteArray someBytes(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += char(i * 7);
+    return bytes;
+}
+
+void writeMemoTable(const QString &path)
+{
+    const QByteArray gbk("\xC4\xA6\xCD\xD0\xB3\xB5");  // 摩托车
+    fixtures::writeParadox(path, MemoColumns,
+                           {{"short", "", "42.5", "A1"},
+                            {gbk.repeated(5), someBytes(100), "-123.45", "B2"},
+                            {QByteArray(3000, 'x'), "", "", "C3"}},
+                           936);
+}
+
+TEST(ParadoxReader, ReadsMemosBlobsAndBcdValues)
+{
+    TempDir dir;
+    const QString path = dir.file("memo.db");
+    writeMemoTable(path);
+    auto r = openParadox(path);
+    std::vector<db::FieldKind> kinds;
+    for (const db::Field &f : r->fields())
+        kinds.push_back(f.kind);
+    EXPECT_EQ(kinds, (std::vector<db::FieldKind>{db::FieldKind::Memo, db::FieldKind::Blob, db::FieldKind::Bcd,
+                                                 db::FieldKind::FixedText}));
+    const auto rows = rowsOf(*r);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("short"));
+    EXPECT_FALSE(rows[0][1].isValid());
+    EXPECT_DOUBLE_EQ(rows[0][2].toDouble(), 42.5);
+    EXPECT_EQ(rows[1][0].toString(), QStringLiteral("摩托车").repeated(5));
+    EXPECT_EQ(rows[1][1].toByteArray(), someBytes(100));
+    EXPECT_DOUBLE_EQ(rows[1][2].toDouble(), -123.45);
+    EXPECT_EQ(rows[2][0].toString(), QString(3000, QLatin1Char('x')));
+    EXPECT_FALSE(rows[2][2].isValid());
+    EXPECT_EQ(rows[2][3].toString(), QStringLiteral("C3"));
+}
+
+TEST(ParadoxReader, MissingOrDamagedMbFileIsNamed)
+{
+    TempDir dir;
+    writeMemoTable(dir.file("good.db"));
+    const QByteArray table = readBytes(dir.file("good.db"));
+    const QByteArray blobs = readBytes(dir.file("good.mb"));
+    ASSERT_GT(blobs.size(), 0x2000 + 3000);
+    struct Case {
+        const char *name;
+        std::function<QByteArray(QByteArray)> damage;  // none: no .mb file
+        const char *fault;
+    };
+    const std::vector<Case> cases{
+        {"missing", nullptr, "不存在"},
+        {"header", [](QByteArray b) { b[0] = 1; return b; }, "不是Paradox的备注文件"},
+        {"outside", [](QByteArray b) { return b.left(0x1000); }, "在文件之外"},
+        {"truncated", [](QByteArray b) { return b.left(b.size() - 100); }, "不完整"},
+        {"length", [](QByteArray b) { b[0x2003] = 1; return b; }, "不符"},
+        {"entries", [](QByteArray b) { return b.replace(0x100C, 64 * 5, QByteArray(64 * 5, 0)); }, "位置为空"},
+        {"free", [](QByteArray b) { b[0x1000] = 4; return b; }, "类型为4的块"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.file(QStringLiteral("%1.db").arg(QLatin1String(c.name)));
+        const QString blobPath = dir.file(QStringLiteral("%1.mb").arg(QLatin1String(c.name)));
+        writeBytes(path, table);
+        if (c.damage)
+            writeBytes(blobPath, c.damage(blobs));
+        const QString text = errorOf([&] {
+            auto r = openParadox(path);
+            rowsOf(*r);
+        });
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(blobPath))) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.fault))) << c.name << ": " << text.toStdString();
+    }
+}
+
+TEST(ParadoxReader, RefusesCurrencyOutOfRange)
+{
+    TempDir dir;
+    struct Case {
+        const char *value;
+        bool refused;
+    };
+    for (const Case &c : {Case{"12.5", false}, Case{"-922337203685.25", false}, Case{"1e300", true},
+                          Case{"-1e16", true}, Case{"inf", true}}) {
+        const QString path = dir.file("money.db");
+        fixtures::writeParadox(path, {{"price", pxfCurrency, 8}}, {{c.value}}, 936);
+        std::vector<std::vector<QVariant>> rows;
+        const QString text = errorOf([&] {
+            auto r = openParadox(path);
+            rows = rowsOf(*r);
+        });
+        if (c.refused) {
+            EXPECT_TRUE(text.contains(QStringLiteral("字段price的货币值"))) << c.value << ": " << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        } else {
+            ASSERT_EQ(rows.size(), 1u) << c.value << ": " << text.toStdString();
+            EXPECT_EQ(rows[0][0].value<db::Currency>(), db::Currency::fromString(QLatin1String(c.value))) << c.value;
+        }
+    }
 }
 
 TEST(DatabaseTableReader, ReadsATableOfAnAccessFile)
