@@ -40,8 +40,9 @@ public:
 // Texts are decoded by the language driver byte of the header, else by fallback.
 std::unique_ptr<TableReader> openDbf(const QString &path, CodePage fallback = CodePage::Gbk);
 
-// A Paradox table (through pxlib), with its .mb file for memo fields. Texts are decoded
-// by the header's code page, else by fallback. Throws Error when pxlib is not built in.
+// A Paradox table (through pxlib), with its .mb file for memo and blob fields (an Error
+// when the table has such fields and no .mb file). Texts are decoded by the header's
+// code page, else by fallback. Throws Error when pxlib is not built in.
 std::unique_ptr<TableReader> openParadox(const QString &path, CodePage fallback = CodePage::Gbk);
 
 // The sheets of an .xls workbook, and one sheet as a table: its first row gives the
