@@ -87,6 +87,10 @@ bool MdiKeyboard::eventFilter(QObject *watched, QEvent *event)
 {
     // Alt alone: pressed and released with nothing else between, in the main window
     // itself (an open menu or a dialog takes the keys for its own).
+    // A key event comes to the platform window first, then to the widgets: only the
+    // widgets' count.
+    if (!watched->isWidgetType())
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
