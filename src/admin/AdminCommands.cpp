@@ -3,11 +3,13 @@
 #include "admin/AccountCommands.h"
 #include "admin/BackupCommands.h"
 #include "admin/CreationCommands.h"
+#include "admin/OperatorCommands.h"
 #include "admin/WorkbookCommands.h"
 #include "core/Program.h"
 #include "core/Startup.h"
 #include "operators/ConsoleDatabase.h"
 #include "operators/Login.h"
+#include "operators/NewOperator.h"
 #include "platform/Error.h"
 #include "platform/Terminal.h"
 
@@ -68,7 +70,19 @@ int runAdmin(const AdminRequest &request, CommandLineUi &ui)
         return adminexit::Installation;
     }
     try {
-        const int login = logIn(request, ui);
+        // A console database without operators lets add-operator make the first one,
+        // since nobody could log in; every other run logs in.
+        const bool first = request.mayRunWithoutLogin()
+                           && operators::NewOperator::noOperators(program.consoleConnection());
+        if (first && !request.operatorCode.isEmpty()) {
+            CommandLineUi::say(QStringLiteral("控制台数据库中还没有操作员：建立第一个操作员时不给 --operator。"));
+            return adminexit::Usage;
+        }
+        if (!first && request.operatorCode.isEmpty()) {
+            CommandLineUi::say(QStringLiteral("缺少 --operator CODE：控制台数据库中已有操作员。"));
+            return adminexit::Usage;
+        }
+        const int login = first ? adminexit::Ok : logIn(request, ui);
         if (login != adminexit::Ok)
             return login;
     } catch (const Error &e) {
@@ -93,6 +107,7 @@ int AdminCommands::run()
     BackupCommands backups(m_session);
     CreationCommands creation(m_session);
     WorkbookCommands workbooks(m_session);
+    OperatorCommands operatorCommands(m_session);
     const QString &c = m_session.request().command;
     if (c == "list")
         return accounts.list();
@@ -118,5 +133,7 @@ int AdminCommands::run()
         return workbooks.sheets();
     if (c == "run-workbook")
         return workbooks.runWorkbook();
+    if (c == "add-operator")
+        return operatorCommands.addOperator();
     return accounts.upgradeAccount();
 }

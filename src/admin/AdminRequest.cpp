@@ -38,6 +38,10 @@ const QList<CommandSpec> &specs()
         {"run-workbook", "run-workbook NAME FILE [--sheet S]...",
          "在帐套 NAME 上执行工作簿 FILE 中的脚本；未给 --sheet 时执行全部。", {"sheet"}, 2, 2},
         {"upgrade", "upgrade NAME --from FILE", "用 5.0 版帐套文件 FILE 的数据升级帐套 NAME。", {"from"}, 1, 1},
+        {"add-operator", "add-operator CODE --name NAME",
+         "新增控制台操作员（编号 CODE，名称 NAME）。新操作员的口令为标准输入的下一行（终端上输入两次）。"
+         "控制台数据库中还没有操作员时不给 --operator，口令为第一行，建立第一个操作员。",
+         {"name"}, 1, 1},
     };
     return list;
 }
@@ -66,6 +70,8 @@ QCommandLineOption option(const QString &name)
         return QCommandLineOption(name, QStringLiteral("数据库备份设备逻辑名。"), QStringLiteral("NAME"));
     if (name == "device-file")
         return QCommandLineOption(name, QStringLiteral("数据库备份设备物理文件。"), QStringLiteral("FILE"));
+    if (name == "name")
+        return QCommandLineOption(name, QStringLiteral("操作员名称。"), QStringLiteral("NAME"));
     if (name == "sheet")
         return QCommandLineOption(name, QStringLiteral("要执行的脚本（可多次给出）。"), QStringLiteral("S"));
     return QCommandLineOption(name, name);
@@ -74,7 +80,7 @@ QCommandLineOption option(const QString &name)
 QString overview()
 {
     QString text = QStringLiteral("用法: console-admin COMMAND [选项]\n"
-                                  "不开窗口完成帐套管理的工作。每个命令都需要 --operator CODE；操作员口令从标准输入的第一行读取"
+                                  "不开窗口完成帐套管理的工作。每个命令都需要 --operator CODE（建立第一个操作员的 add-operator 除外）；操作员口令从标准输入的第一行读取"
                                   "（标准输入为终端时不回显地提示输入）。\n\n命令:\n");
     for (const CommandSpec &spec : specs())
         text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(spec.synopsis), QString::fromUtf8(spec.description));
@@ -162,6 +168,7 @@ ParseResult parseAdminCommandLine(const QStringList &arguments)
     request.owner = value("owner").trimmed();
     request.device = value("device").trimmed();
     request.deviceFile = value("device-file").trimmed();
+    request.operatorName = value("name").trimmed();
     if (has("sheet"))
         request.sheets = parser.values(QStringLiteral("sheet"));
     if (has("keep") && parser.isSet(QStringLiteral("keep"))) {
@@ -171,7 +178,7 @@ ParseResult parseAdminCommandLine(const QStringList &arguments)
             return usageError(QStringLiteral("--keep 需要一个正整数。"), synopsis);
     }
 
-    if (request.operatorCode.isEmpty())
+    if (request.operatorCode.isEmpty() && !request.mayRunWithoutLogin())
         return usageError(QStringLiteral("缺少 --operator CODE。"), synopsis);
     const int count = int(request.arguments.size());
     if (has("all")) {
@@ -182,6 +189,8 @@ ParseResult parseAdminCommandLine(const QStringList &arguments)
     }
     if (request.command == "backup" && !request.to.isEmpty() && (request.all || request.keep > 0))
         return usageError(QStringLiteral("--to 不能与 --all 或 --keep 同用。"), synopsis);
+    if (has("name") && request.operatorName.isEmpty())
+        return usageError(QStringLiteral("缺少 --name NAME。"), synopsis);
     if (has("from") && request.from.isEmpty())
         return usageError(QStringLiteral("缺少 --from FILE。"), synopsis);
     if (request.command == "new-server") {

@@ -8,7 +8,8 @@
 struct AdminRequest {
     QString command;
     QStringList arguments;  // the command's positional arguments (NAME, FILE)
-    QString operatorCode;
+    QString operatorCode;   // empty only for add-operator on a console database without operators
+    QString operatorName;   // add-operator --name
     bool yes = false;
     bool json = false;
     bool all = false;
@@ -22,6 +23,9 @@ struct AdminRequest {
     // The commands that change or drop an account's data, which need --yes when no
     // person answers at a terminal.
     bool isDestructive() const;
+    // Whether the command may run without --operator: add-operator, which makes the first
+    // operator of a console database that has none.
+    bool mayRunWithoutLogin() const { return command == "add-operator"; }
     // Every command's name, in the order --help lists them.
     static const QStringList &commands();
 };

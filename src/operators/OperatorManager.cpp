@@ -3,6 +3,7 @@
 #include "core/ConsoleTransactions.h"
 #include "core/DataSetUtils.h"
 #include "core/Program.h"
+#include "operators/NewOperator.h"
 #include "operators/PasswordVerifier.h"
 #include "platform/UiServices.h"
 
@@ -56,24 +57,13 @@ void OperatorManager::reopenOn(const QString &code)
 void OperatorManager::add(const UserEditValues &raw)
 {
     const UserEditValues values = raw.trimmed();
-    if (codeExists(values.code)) {
-        showMessage(Duplicate);
+    switch (NewOperator::add(console(), values)) {
+    case NewOperator::Result::Added:
+    case NewOperator::Result::CodeExists:
         reopenOn(values.code);
-        return;
-    }
-    try {
-        db::Params p;
-        p.set(QStringLiteral("code"), values.code);
-        p.set(QStringLiteral("name"), values.fullName);
-        p.set(QStringLiteral("password"), PasswordVerifier::make(values.password));
-        ConsoleTransaction transaction(console());
-        console().execute(QStringLiteral("insert into sysuser (user_name, user_fullname, user_password) "
-                                         "values (:code, :name, :password)"),
-                          p);
-        transaction.commit();
-        reopenOn(values.code);
-    } catch (const Error &e) {
-        showMessage(QStringLiteral("新增系统操作员失败!\r") + e.text());
+        break;
+    default:
+        break;
     }
 }
 
@@ -83,6 +73,8 @@ void OperatorManager::change(const UserEditValues &raw)
         return;
     const UserEditValues values = raw.trimmed();
     const QString oldCode = currentCode();
+    if (!checkOperatorCode(values.code))
+        return;
     if (values.code != oldCode && codeExists(values.code)) {
         showMessage(Duplicate);
         reopenOn(values.code);

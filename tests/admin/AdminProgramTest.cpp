@@ -96,8 +96,10 @@ protected:
     void SetUp() override
     {
         root = dir.file("inst");
-        const Outcome made = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-installation"),
-                                    {root, "--operator", Operator, "--password", Password, "--build", CONSOLE_BINARY_DIR});
+        const QStringList operatorOptions = withOperator ? QStringList{"--operator", Operator, "--password", Password}
+                                                         : QStringList{};
+        made = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-installation"),
+                          QStringList{root} + operatorOptions + QStringList{"--build", CONSOLE_BINARY_DIR});
         ASSERT_EQ(made.exitCode, 0) << made;
         program = root + "/console/console-admin";
         ASSERT_TRUE(QFileInfo(program).isExecutable());
@@ -128,9 +130,16 @@ protected:
         ASSERT_EQ(made.exitCode, 0) << made;
     }
 
+    bool withOperator = true;
+    Outcome made;
     TempDir dir;
     QString root;
     QString program;
+};
+
+class AdminWithoutOperator : public AdminProgram {
+protected:
+    AdminWithoutOperator() { withOperator = false; }
 };
 
 TEST_F(AdminProgram, UsageHelpAndAuthenticationGiveTheirExitStatus)
@@ -177,6 +186,51 @@ TEST_F(AdminProgram, UsageHelpAndAuthenticationGiveTheirExitStatus)
     const Outcome noConsole = admin({"list"});
     EXPECT_EQ(noConsole.exitCode, 4) << noConsole;
     EXPECT_TRUE(noConsole.err.contains("console.mdb")) << noConsole;
+}
+
+// A new installation has no operator: make-installation says how to make the first one,
+// add-operator makes it without a login (and only it), later ones need an operator's login.
+TEST_F(AdminWithoutOperator, AddOperatorMakesTheFirstOperatorThenNeedsALogin)
+{
+    EXPECT_TRUE(made.out.contains("console-admin add-operator CODE --name NAME")) << made;
+    EXPECT_EQ(runProcess(program, {"list", "--operator", Operator}, (Password + "\n").toUtf8()).exitCode, 3);
+
+    struct Case {
+        QStringList arguments;
+        QString input;
+        int exitCode;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"add-operator", "X]Y", "--name", "坏"}, "PW\n", 1, "系统操作员编号中不能有\"]\"!"},
+        {{"add-operator", "TOOLONGCODE1", "--name", "长"}, "PW\n", 1, "操作员编号最多 10 个字符!"},
+        {{"add-operator", "X", "--name", "某"}, "", 2, "新操作员的口令"},
+        {{"add-operator", "X"}, "PW\n", 2, "--name"},
+        {{"add-operator", "X", "--name", "某", "--operator", "X"}, "PW\n", 2, "不给 --operator"},
+        // The first: the code and the password typed in upper case, as the login types them.
+        {{"add-operator", "admin", "--name", "系统管理员"}, Password.toLower() + "\n", 0, ""},
+        // Now there is one: another needs a login, and its password is the second line.
+        {{"add-operator", "CLERK", "--name", "职员"}, "PW\n", 2, "--operator"},
+        {{"add-operator", "CLERK", "--name", "职员", "--operator", Operator}, "WRONG\nPW\n", 3, "请输入正确的操作员密码!"},
+        {{"add-operator", "ADMIN", "--name", "又一个", "--operator", Operator}, Password + "\nPW\n", 1, "对不起，该系统操作员编号已存在!"},
+        {{"add-operator", "CLERK", "--name", "职员", "--operator", Operator}, Password + "\nclerkpw\n", 0, ""},
+    };
+    for (const Case &c : cases) {
+        const Outcome run = runProcess(program, c.arguments, c.input.toUtf8());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << run;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run;
+    }
+
+    // Both log in, and so can run every command.
+    EXPECT_EQ(admin({"list"}).exitCode, 0);
+    const Outcome clerk = runProcess(program, {"list", "--operator", "CLERK"}, "CLERKPW\n");
+    EXPECT_EQ(clerk.exitCode, 0) << clerk;
+    db::Connection console(connstr::accessClosed(root + "/console/console.mdb", Key));
+    console.open();
+    EXPECT_EQ(count(console, "sysuser"), 2);
+    auto names = console.query("select user_fullname from sysuser where user_name = 'ADMIN'");
+    ASSERT_TRUE(names->next());
+    EXPECT_EQ(names->value(0).toString(), "系统管理员");
 }
 
 TEST_F(AdminProgram, DestructiveCommandsNeedYesWhenNoOneIsAtTheTerminal)

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "core/Program.h"
+#include "operators/NewOperator.h"
 #include "operators/OperatorManager.h"
 #include "operators/PasswordChange.h"
 #include "operators/PasswordVerifier.h"
@@ -108,6 +109,48 @@ TEST_F(OperatorManagerTest, ChangingToAnExistingCodeIsRefusedAndTheListMovesToIt
     EXPECT_EQ(codes(), QStringList({"A01", "B02", "C03"}));
 }
 
+// The login cuts "[code]name" at the first "]": "A]B" could never log in, and with an
+// operator "A" it would be checked against A's password and log in as A.
+TEST_F(OperatorManagerTest, CodesWithABracketAreRefusedBeforeAnyWrite)
+{
+    const QString refused = QStringLiteral("系统操作员编号中不能有\"]\"!");
+    manager.add({"A01]B", "冒名", "X", "X"});
+    goTo("B02");
+    manager.change({"]", "乙", "", ""});
+    EXPECT_EQ(ui->messageTexts(), QStringList({refused, refused}));
+    EXPECT_EQ(codes(), QStringList({"A01", "B02", "C03"}));
+    EXPECT_EQ(manager.currentFullName(), "乙");
+}
+
+class FirstOperatorTest : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        makeConsoleDatabase();
+        openConsole();
+    }
+    db::Connection &console() { return Program::instance().consoleConnection(); }
+};
+
+TEST_F(FirstOperatorTest, MadeOnlyWhileThereIsNone)
+{
+    EXPECT_TRUE(NewOperator::noOperators(console()));
+    EXPECT_EQ(NewOperator::add(console(), {" ADMIN ", " 管理员 ", " PW ", " PW "}, true), NewOperator::Result::Added);
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_FALSE(NewOperator::noOperators(console()));
+    EXPECT_TRUE(PasswordVerifier::verify("PW", stored("ADMIN")));
+    EXPECT_FALSE(console().inTransaction());
+
+    // Another program made one meanwhile: no second operator without a login.
+    EXPECT_EQ(NewOperator::add(console(), {"OTHER", "别人", "", ""}, true), NewOperator::Result::NotFirst);
+    EXPECT_EQ(ui->messageTexts(), QStringList({"控制台数据库中已有操作员，请以其中一个登录!"}));
+    EXPECT_TRUE(stored("OTHER").isNull());
+    EXPECT_EQ(NewOperator::add(console(), {"A]", "别人", "", ""}, true), NewOperator::Result::BadCode);
+    EXPECT_EQ(NewOperator::add(console(), {"ADMIN", "别人", "", ""}, true), NewOperator::Result::CodeExists);
+    EXPECT_EQ(operatorCount(), 1);
+}
+
 TEST_F(OperatorManagerTest, DeleteKeepsThePositionOfTheList)
 {
     struct Case { const char *remove, *after; };
@@ -162,18 +205,22 @@ TEST_F(OperatorManagerTest, FailedWriteIsRolledBackAndReported)
 
 TEST(UserEditChecks, FirstFailingCheckWins)
 {
-    struct Case { UserEditValues values; UserEditField field; const char *message; };
+    const auto User = UserEditKind::AccountUser;
+    const auto Operator = UserEditKind::ConsoleOperator;
+    struct Case { UserEditValues values; UserEditKind kind; UserEditField field; const char *message; };
     const Case cases[] = {
-        {{"", "", "A", "B"}, UserEditField::Code, "请输入系统操作员编号!"},
-        {{"  ", "名", "", ""}, UserEditField::Code, "请输入系统操作员编号!"},
-        {{"A", " ", "A", "B"}, UserEditField::FullName, "请输入系统操作员名称!"},
-        {{"A", "名", "X", "Y"}, UserEditField::Password, "校验密码与操作员密码不同!"},
-        {{"A", "名", " X", "X "}, UserEditField::None, nullptr},
-        {{"A", "名", "", ""}, UserEditField::None, nullptr},
+        {{"", "", "A", "B"}, User, UserEditField::Code, "请输入系统操作员编号!"},
+        {{"  ", "名", "", ""}, Operator, UserEditField::Code, "请输入系统操作员编号!"},
+        {{"A", " ", "A", "B"}, User, UserEditField::FullName, "请输入系统操作员名称!"},
+        {{"A", "名", "X", "Y"}, User, UserEditField::Password, "校验密码与操作员密码不同!"},
+        {{"A", "名", " X", "X "}, User, UserEditField::None, nullptr},
+        {{"A", "名", "", ""}, Operator, UserEditField::None, nullptr},
+        {{"A]B", "", "X", "Y"}, Operator, UserEditField::Code, "系统操作员编号中不能有\"]\"!"},
+        {{"A]B", "名", "", ""}, User, UserEditField::None, nullptr},
     };
     for (const Case &c : cases) {
         ScriptedUi ui;
-        EXPECT_EQ(checkUserEdit(c.values), c.field) << c.values.code.toStdString();
+        EXPECT_EQ(checkUserEdit(c.values, c.kind), c.field) << c.values.code.toStdString();
         if (c.message)
             EXPECT_EQ(ui.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
         else

@@ -129,6 +129,57 @@ TEST_F(OperatorWindowsTest, CancellingTheFirstLoginEndsTheProgram)
     EXPECT_EQ(Program::instance().currentOperator.code, "");
 }
 
+// A new installation: the program says that there is no operator, the first one is made
+// in the operator edit dialog (its checks apply), and the login follows with it chosen.
+TEST_F(OperatorWindowsTest, WithoutOperatorsTheFirstIsMadeBeforeTheLogin)
+{
+    fixture().execute("delete from sysuser");
+    whenModal([](QWidget *w) {
+        EXPECT_EQ(w->windowTitle(), "系统操作员信息");
+        QApplication::setActiveWindow(w);
+        fillEdit("A]B", "管理员", "PW", "PW")(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(w, "dxEdit_User_Name"));
+        fillEdit("BOSS", "管理员", "pw1", "PW1")(w);
+    });
+    whenModal([](QWidget *w) {
+        EXPECT_EQ(w->metaObject()->className(), QByteArray("Tw_User_Login"));
+        QApplication::setActiveWindow(w);
+        auto *name = find<QComboBox>(w, "dxPickEdit_UserName");
+        EXPECT_EQ(name->count(), 1);
+        EXPECT_EQ(name->currentText(), "[BOSS]管理员");
+        auto *password = find<QLineEdit>(w, "dxEdit_PassWord");
+        EXPECT_EQ(QApplication::focusWidget(), password);
+        typeText(password, "PW1");
+        auto *ok = find<QPushButton>(w, "BitBtn_ok");
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    openMain(false);
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_FALSE(ending);
+    EXPECT_EQ(ui->messageTexts(),
+              QStringList({"控制台数据库中还没有操作员，请先建立第一个操作员!", "系统操作员编号中不能有\"]\"!"}));
+    EXPECT_EQ(Program::instance().currentOperator.code, "BOSS");
+    EXPECT_EQ(operatorCount(), 1);
+    EXPECT_TRUE(PasswordVerifier::verify("PW1", stored("BOSS")));
+}
+
+TEST_F(OperatorWindowsTest, CancellingTheFirstOperatorLeavesOnlyCancel)
+{
+    fixture().execute("delete from sysuser");
+    whenModal([](QWidget *w) { find<QPushButton>(w, "BitBtn_cancel")->click(); });
+    whenModal([](QWidget *w) {
+        EXPECT_EQ(find<QComboBox>(w, "dxPickEdit_UserName")->count(), 0);
+        EXPECT_FALSE(find<QPushButton>(w, "BitBtn_ok")->isEnabled());
+        find<QPushButton>(w, "BitBtn_cancel")->click();
+    });
+    openMain(false);
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_TRUE(ending);
+    EXPECT_EQ(operatorCount(), 0);
+}
+
 TEST_F(OperatorWindowsTest, FirstPaintLogsInAndNamesTheOperatorOnLogout)
 {
     openMain();
@@ -217,6 +268,9 @@ TEST_F(OperatorWindowsTest, AddChangeAndDeleteThroughTheWindow)
     whenModal([](QWidget *w) {
         EXPECT_EQ(w->windowTitle(), "系统操作员信息");
         QApplication::setActiveWindow(w);
+        setText(w, "dxEdit_User_Name", "x]");
+        find<QPushButton>(w, "BitBtn_ok")->click();
+        EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>(w, "dxEdit_User_Name"));
         setText(w, "dxEdit_User_Name", "op2");
         EXPECT_EQ(find<QLineEdit>(w, "dxEdit_User_Name")->text(), "OP2");
         find<QPushButton>(w, "BitBtn_ok")->click();
@@ -226,7 +280,7 @@ TEST_F(OperatorWindowsTest, AddChangeAndDeleteThroughTheWindow)
     });
     find<QToolButton>(manager, "dxBarLargeButton_New")->click();
     EXPECT_TRUE(allModalsServed());
-    EXPECT_EQ(ui->messageTexts(), QStringList({"请输入系统操作员名称!"}));
+    EXPECT_EQ(ui->messageTexts(), QStringList({"系统操作员编号中不能有\"]\"!", "请输入系统操作员名称!"}));
     EXPECT_EQ(code(), "OP2");
     EXPECT_EQ(grid->currentRow(), 2);
     EXPECT_TRUE(PasswordVerifier::verify("PW2", stored("OP2")));

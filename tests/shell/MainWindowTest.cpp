@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMovie>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
@@ -183,6 +184,96 @@ TEST_F(MainWindowTest, CascadeKeepsTheWindowsLargeAndInside)
         }
     }
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), subs.last());
+}
+
+// The keyboard of a Windows MDI program: F10 or Alt alone opens the menu bar, Alt and a
+// letter one of its menus, each with its first usable entry active; Ctrl+F4 closes the
+// active child, Ctrl+F6 and Ctrl+Tab move to the next one, with Shift to the previous.
+TEST_F(MainWindowTest, KeyboardReachesTheMenusAndTheChildren)
+{
+    Tw_Console_Main &w = open();
+    QApplication::setActiveWindow(&w);
+    w.activateWindow();
+    settle();
+    auto *bar = w.menuBar();
+    // The titles keep their captions.
+    QStringList titles;
+    for (QAction *title : bar->actions())
+        titles << title->text();
+    EXPECT_EQ(titles, QStringList({"系统", "编辑", "控制台管理", "窗口", "帮助"}));
+
+    struct MenuCase {
+        const char *what;
+        std::function<void()> keys;
+        const char *menu, *entry;
+    };
+    const MenuCase menus[] = {
+        {"F10", [&] { QTest::keyClick(&w, Qt::Key_F10); }, "dxBarSubItem_System", "dxBarButton_PrinterSetup"},
+        {"Alt alone",
+         [&] {
+             QTest::keyPress(&w, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(&w, Qt::Key_Alt, Qt::NoModifier);
+         },
+         "dxBarSubItem_System", "dxBarButton_PrinterSetup"},
+        {"Alt+E", [&] { QTest::keyClick(&w, Qt::Key_E, Qt::AltModifier); }, "dxBarSubItem_Edit", "dxBarButton_Redo"},
+        {"Alt+C", [&] { QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier); }, "dxBarSubItem_Console", "dxBarButton_UserManage"},
+        {"Alt+H", [&] { QTest::keyClick(&w, Qt::Key_H, Qt::AltModifier); }, "dxBarSubItem_Help", "dxBarButton_Help"},
+    };
+    // Only 操作员管理 of 控制台管理 has a window class here; 关闭 and 关闭全部 need a child.
+    registerWindowClass(QStringLiteral("Tw_User_Manage"), [](QWidget *owner) { return new Tw_ShellTestChild(owner); });
+    w.updateActions();
+    for (const MenuCase &c : menus) {
+        c.keys();
+        settle();
+        auto *menu = w.findChild<QMenu *>(QString::fromLatin1(c.menu));
+        ASSERT_NE(menu, nullptr) << c.what;
+        EXPECT_TRUE(menu->isVisible()) << c.what;
+        EXPECT_EQ(bar->activeAction(), menu->menuAction()) << c.what;
+        ASSERT_NE(menu->activeAction(), nullptr) << c.what;
+        EXPECT_EQ(menu->activeAction()->objectName(), c.entry) << c.what;
+        menu->close();
+        settle();
+    }
+    registerWindowClass(QStringLiteral("Tw_User_Manage"), {});
+
+    // Alt with another key between is no Alt alone.
+    QTest::keyPress(&w, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+    QTest::keyRelease(&w, Qt::Key_Alt, Qt::NoModifier);
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QList<QMdiSubWindow *> subs;
+    for (const char *name : {"Tw_First", "Tw_Second", "Tw_Third"}) {
+        w.openWindow(QString::fromLatin1(name), QStringLiteral("normal"), [](QWidget *owner) {
+            auto *child = new Tw_ShellTestChild(owner);
+            child->setFocusPolicy(Qt::StrongFocus);
+            return child;
+        });
+        subs << w.mdiArea()->activeSubWindow();
+    }
+    settle();
+    ASSERT_EQ(w.mdiArea()->activeSubWindow(), subs[2]);
+    struct ChildCase {
+        QKeyCombination key;
+        int active;
+    };
+    const ChildCase moves[] = {
+        {Qt::CTRL | Qt::Key_F6, 0},
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_F6, 0},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2},
+    };
+    for (const ChildCase &c : moves) {
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QTest::keyClick(focus, c.key.key(), c.key.keyboardModifiers());
+        settle();
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), subs[c.active]) << QKeySequence(c.key).toString().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F4, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    EXPECT_FALSE(w.mdiArea()->subWindowList().contains(subs[2]));
 }
 
 TEST_F(MainWindowTest, WindowsWithoutAFactoryCannotBeChosen)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Smoke test of the installed program as a user meets it: a fresh installation made by
-# scripts/make-installation, the program started under a virtual X server (Xvfb) with a
-# window manager (openbox), and driven only through the X server (xdotool): the operator
-# password typed key by key, every window of every menu opened and closed, the dialogs of
+# scripts/make-installation without an operator, the program started under a virtual X
+# server (Xvfb) with a window manager (openbox), and driven only through the X server
+# (xdotool): the first operator made in the dialog the first start offers, the operator
+# password typed key by key, the menus reached by the keyboard alone (Alt, F10, Alt and a
+# menu's letter), every window of every menu opened and closed (Ctrl+F4 or 系统/关闭),
+# Ctrl+F6 and Ctrl+Tab between child windows, the dialogs of
 # 帐套管理's 修改, 新建 and 初始化 (on an account the command line made) opened and
 # cancelled, 帐套权限管理 connected to the demo account with its three windows opened and
 # closed, the windows of the log grid's menu (sort, filter, print preview, the text export
@@ -88,10 +91,11 @@ expect_log() {
   wait_for "'$line'" log_reaches "$line" $((before + 1))
 }
 
-# --- a fresh installation
+# --- a fresh installation, without an operator
 step="installation"
-"$top/scripts/make-installation" "$work/root" --operator "$code" --password "$password" --build "$build" \
+"$top/scripts/make-installation" "$work/root" --build "$build" \
   >"$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make-installation failed"; }
+grep -q "console-admin add-operator" "$work/make.log" || fail "make-installation does not say how to make the first operator"
 
 # 小计算器 and 设置系统时间 start programs named in the configuration: name ones that do
 # not exist, so that the program says so in its message box instead of starting a desktop's.
@@ -123,12 +127,13 @@ main='澜拓软件控制台( - \[.*\])?'
 
 login="系统操作员登录"
 
+# Logs in; with "chosen" the operator is chosen already and the password box has the focus.
 log_in() {
   local before
   before=$(log_count "logged in: $code")
   focus_window "$login"
   # The only operator, then the password, one key at a time, then 登录[&L].
-  xdotool key --delay 60 Down Tab
+  [ "${1:-}" = chosen ] || xdotool key --delay 60 Down Tab
   xdotool type --delay 60 "$password"
   xdotool key --delay 60 alt+l
   wait_for "the login to succeed (a lost keystroke leaves the dialog up)" log_reaches "logged in: $code" $((before + 1))
@@ -136,30 +141,40 @@ log_in() {
   window_gone "系统提示" || fail "a message box is up after the login"
 }
 
-step="first login"
+step="first start: the first operator"
 wait_for "the main window" window_shown "$main"
-log_in
+# The program says that there is no operator yet, then asks for the first one; Enter moves
+# from box to box.
+focus_window "系统提示"
+xdotool key Return
+focus_window "系统操作员信息"
+xdotool type --delay 60 "$code"
+xdotool key Return
+xdotool type --delay 60 "Smoke"
+xdotool key Return
+xdotool type --delay 60 "$password"
+xdotool key Return
+xdotool type --delay 60 "$password"
+xdotool key --delay 60 alt+o
+wait_for "the operator dialog to close" window_gone "系统操作员信息"
+window_gone "系统提示" || fail "a message box is up after the first operator"
 
-# Opens top-level menu number $1 (0 系统 … 4 帮助) with its first entry active.
+step="first login"
+log_in chosen
+
+# Opens top-level menu number $1 (0 系统 … 4 帮助) with its first entry active, by the
+# keyboard: Alt alone for 系统, Alt+C for 控制台管理, F10 and the arrows for the others.
 open_menu() {
   focus_window "$main"
-  local id
-  id=$(window_id "$main")
-  # The menu bar's first title sits at the window's top left corner, right of the child's
-  # icon while a child is maximised.
-  local x=18
-  case "$(xdotool getwindowname "$id")" in *" - ["*) x=42 ;; esac
-  xdotool mousemove --window "$id" "$x" 10 click 1
-  sleep 0.2
-  # Right from 窗口 would open its window list instead of moving on: 帮助 is reached
-  # leftwards from 系统.
-  if [ "$1" -eq 0 ]; then
-    xdotool key --delay 80 Right Left
-  elif [ "$1" -eq 4 ]; then
-    xdotool key --delay 80 Left
-  else
-    for _ in $(seq "$1"); do xdotool key --delay 80 Right; done
-  fi
+  case "$1" in
+    0) xdotool key alt ;;
+    2) xdotool key alt+c ;;
+    # Right from 窗口 would open its window list instead of moving on: 帮助 is reached
+    # leftwards from 系统.
+    4) xdotool key --delay 80 F10 Left ;;
+    *) xdotool key F10
+       for _ in $(seq "$1"); do xdotool key --delay 80 Right; done ;;
+  esac
   sleep 0.2
 }
 
@@ -185,18 +200,27 @@ child_round() {
   window_gone "系统提示" || fail "a message box is up after opening $name"
 }
 
+# Closes the active child window: with Ctrl+F4, or with the keys after them in 系统.
 close_child() {
   local name=$1; shift
   local before
   before=$(log_count "window closed: $name")
-  open_menu 0
-  xdotool key --delay 80 "$@"
+  if [ $# -eq 0 ]; then
+    focus_window "$main"
+    xdotool key ctrl+F4
+  else
+    open_menu 0
+    xdotool key --delay 80 "$@"
+  fi
   expect_log "window closed: $name" "$before"
 }
 
 step="控制台管理: 帐套管理, closed by 系统/关闭"
 child_round 2 w_AccountManage1 Return
 close_child w_AccountManage1 c
+step="控制台管理: 帐套管理, closed by Ctrl+F4"
+child_round 2 w_AccountManage1 Return
+close_child w_AccountManage1
 # The buttons of the open child's tool bar, "x y" a line, left to right (separators and
 # hidden buttons are not counted); waits until there are at least $1.
 child_buttons() {
@@ -245,9 +269,9 @@ xdotool mousemove --window "$(window_id "$main")" "$1" "$2" click 1
 button_dialog 7 "新帐套初始化向导"
 close_child w_AccountManage1 c
 
-step="控制台管理: 操作员管理, closed by 系统/关闭"
+step="控制台管理: 操作员管理, closed by Ctrl+F4"
 child_round 2 w_User_Manage1 Up Up Up Return
-close_child w_User_Manage1 c
+close_child w_User_Manage1
 
 step="控制台管理: 帐套权限管理: 连接 to the demo account, its three windows, closed by 系统/关闭"
 child_round 2 w_AccountSecurity Down Return
@@ -310,9 +334,20 @@ step="控制台管理: 数据库管理/数据字典维护, closed by 系统/关�
 child_round 2 Tw_DataDictionaryManage Up Right Down Return
 close_child Tw_DataDictionaryManage c
 
-step="控制台管理: both again, 窗口 menu, 系统/关闭全部"
+step="控制台管理: both again, Ctrl+F6 and Ctrl+Tab, 窗口 menu, 系统/关闭全部"
 child_round 2 w_AccountManage1 Return
 child_round 2 w_User_Manage1 Up Up Up Return
+# 最大化: the main window's caption names the active child, and the next one is maximised too.
+caption_is() { [ "$(xdotool getwindowname "$(window_id "$main")")" = "澜拓软件控制台 - [$1]" ]; }
+open_menu 3
+xdotool key m
+wait_for "操作员管理 maximised" caption_is "控制台操作员管理"
+for key in ctrl+F6:帐套管理 ctrl+Tab:控制台操作员管理 ctrl+shift+F6:帐套管理; do
+  step="${key%%:*} to ${key#*:}"
+  focus_window "$main"
+  xdotool key "${key%%:*}"
+  wait_for "${key#*:} active" caption_is "${key#*:}"
+done
 for key in m c v h n a; do   # 最大化 层叠 垂直平铺 水平平铺 最小化 排列图标
   step="窗口 menu entry $key"
   open_menu 3

@@ -14,8 +14,8 @@
 
 using namespace operators;
 
-Tw_User_Edit::Tw_User_Edit(QWidget *parent)
-    : QDialog(parent)
+Tw_User_Edit::Tw_User_Edit(QWidget *parent, UserEditKind kind)
+    : QDialog(parent), m_kind(kind)
 {
     useDialogFrame(this);
     setObjectName(QStringLiteral("w_User_Edit"));
@@ -76,7 +76,7 @@ UserEditValues Tw_User_Edit::values() const
 
 void Tw_User_Edit::confirm()
 {
-    switch (checkUserEdit(values())) {
+    switch (checkUserEdit(values(), m_kind)) {
     case UserEditField::None:
         accept();
         break;

@@ -7,12 +7,13 @@
 class QLineEdit;
 
 // Code, name and password of an operator (also of an account user). Closes with OK
-// only with a code, a name and a matching confirmation. Closing hides it; the caller
-// frees it.
+// only with a code (for a console operator one the login can take), a name and a
+// matching confirmation. Closing hides it; the caller frees it.
 class Tw_User_Edit : public QDialog {
     Q_OBJECT
 public:
-    explicit Tw_User_Edit(QWidget *parent = nullptr);
+    explicit Tw_User_Edit(QWidget *parent = nullptr,
+                          operators::UserEditKind kind = operators::UserEditKind::AccountUser);
 
     // Fills code and name; the password fields stay empty.
     void setValues(const QString &code, const QString &fullName);
@@ -23,6 +24,7 @@ public:
 private:
     void confirm();
 
+    operators::UserEditKind m_kind;
     QLineEdit *m_code;
     QLineEdit *m_fullName;
     QLineEdit *m_password;

@@ -7,6 +7,7 @@
 #include "operators/ConsoleDatabase.h"
 #include "operators/Login.h"
 #include "operators/ui/EditRules.h"
+#include "operators/ui/FirstOperator.h"
 #include "platform/ui/DialogFrame.h"
 
 #include <QComboBox>
@@ -21,6 +22,11 @@
 using namespace operators;
 
 Tw_User_Login::Tw_User_Login(QWidget *parent)
+    : Tw_User_Login(parent, ConsoleDatabase::open())
+{
+}
+
+Tw_User_Login::Tw_User_Login(QWidget *parent, bool consoleOpen)
     : QDialog(parent)
 {
     useDialogFrame(this);
@@ -65,19 +71,36 @@ Tw_User_Login::Tw_User_Login(QWidget *parent)
 
     connect(m_ok, &QPushButton::clicked, this, &Tw_User_Login::logIn);
 
-    fill();
+    if (consoleOpen)
+        fill();
 }
 
 bool Tw_User_Login::run(QWidget *parent)
 {
-    auto *dialog = new Tw_User_Login(parent);  // deleted when exec() returns
+    // The first operator is made before the login dialog exists: the main window brings
+    // an existing login dialog forward at every repaint.
+    const bool consoleOpen = ConsoleDatabase::open();
+    const QString first = consoleOpen ? makeFirstOperator(parent) : QString();
+    auto *dialog = new Tw_User_Login(parent, consoleOpen);  // deleted when exec() returns
+    if (!first.isEmpty())
+        dialog->choose(first);
     return dialog->exec() == QDialog::Accepted;
+}
+
+void Tw_User_Login::choose(const QString &code)
+{
+    for (int i = 0; i < m_userName->count(); ++i) {
+        if (Login::codeOf(m_userName->itemText(i)) == code) {
+            m_userName->setCurrentIndex(i);
+            m_ok->setEnabled(true);
+            m_password->setFocus();
+            return;
+        }
+    }
 }
 
 void Tw_User_Login::fill()
 {
-    if (!ConsoleDatabase::open())
-        return;
     try {
         const QStringList entries = ConsoleDatabase::operatorList(Program::instance().consoleConnection());
         m_userName->clear();

@@ -69,7 +69,7 @@ QToolButton *Tw_User_Manage::toolButton(const char *name, const QString &text, c
 
 void Tw_User_Manage::addOperator()
 {
-    Tw_User_Edit edit(this);
+    Tw_User_Edit edit(this, UserEditKind::ConsoleOperator);
     if (edit.exec() != QDialog::Accepted)
         return;
     guarded([&] { m_manager.add(edit.values()); });
@@ -79,7 +79,7 @@ void Tw_User_Manage::changeOperator()
 {
     if (m_manager.list().isEmpty())
         return;
-    Tw_User_Edit edit(this);
+    Tw_User_Edit edit(this, UserEditKind::ConsoleOperator);
     edit.setValues(m_manager.currentCode(), m_manager.currentFullName());
     if (edit.exec() != QDialog::Accepted)
         return;

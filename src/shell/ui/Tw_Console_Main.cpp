@@ -13,6 +13,7 @@
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/EditCommands.h"
 #include "shell/ui/MdiArrangement.h"
+#include "shell/ui/MdiKeyboard.h"
 #include "shell/ui/SideStripMenu.h"
 #include "shell/ui/Tw_AboutBox.h"
 #include "shell/ui/WindowPlacement.h"
@@ -85,6 +86,7 @@ Tw_Console_Main::Tw_Console_Main(QWidget *parent) : QMainWindow(parent)
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));  // the application workspace colour
     setCentralWidget(m_mdi);
+    m_keyboard = new MdiKeyboard(this, m_mdi);
 
     m_imageBar = new QLabel(this);
     m_imageBar->setObjectName(QStringLiteral("Image_Bar"));
@@ -249,6 +251,7 @@ QWidget *Tw_Console_Main::openWindow(const QString &className, const QString &mo
     QWidget *window = make(this);
     setOpenedWindow(className, window);
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
+    m_keyboard->adopt(sub);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->move(0, 0);
     const QSize client = m_mdi->viewport()->size();

@@ -13,6 +13,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class MdiKeyboard;
 
 // The program's main window: an MDI frame with the menu bar, the tool bar and the
 // status bar. It runs the console login at its first paint, offers logout and exit,
@@ -136,6 +137,7 @@ private:
     std::vector<SeenWindow> m_seen;
 
     QMdiArea *m_mdi = nullptr;
+    MdiKeyboard *m_keyboard = nullptr;
     QLabel *m_animate = nullptr;
     QLabel *m_imageBar = nullptr;
     QMenu *m_windowList = nullptr;

@@ -7,6 +7,7 @@
 #include "core/ui/ErrorDisplay.h"
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/EditCommands.h"
+#include "shell/ui/MdiKeyboard.h"
 #include "shell/ui/SideStripMenu.h"
 
 #include <QAction>
@@ -178,6 +179,13 @@ void Tw_Console_Main::createMenus()
     help->addAction(action(QStringLiteral("dxBarButton_Support"), QStringLiteral("技术支持(&S)"), &Tw_Console_Main::support));
     help->addSeparator();
     help->addAction(action(QStringLiteral("dxBarButton_About"), QStringLiteral("关于(&A)..."), &Tw_Console_Main::about));
+
+    // The titles show no letter, as they always have; Alt + their English initial opens them.
+    m_keyboard->addMenuLetter(system, 'S');
+    m_keyboard->addMenuLetter(edit, 'E');
+    m_keyboard->addMenuLetter(console, 'C');
+    m_keyboard->addMenuLetter(window, 'W');
+    m_keyboard->addMenuLetter(help, 'H');
 }
 
 void Tw_Console_Main::createToolBar()
