@@ -63,7 +63,10 @@ bool importAccount(const AccountRecord &row, AccountWorkspace &ws)
         showMessage(QStringLiteral("请先测试帐套再进行数据引入操作!"));
         return false;
     }
-    const QString chosen = ui().getOpenFileName(QString(), QString(), QStringLiteral("mdb Files(*.mdb)|*.mdb"));
+    // Account files and the backups 备份 writes, both shown at first.
+    const QString chosen = ui().getOpenFileName(
+        QString(), QString(),
+        QStringLiteral("mdb/bck Files(*.mdb;*.bck)|*.mdb;*.bck|mdb Files(*.mdb)|*.mdb|bck Files(*.bck)|*.bck"));
     if (chosen.isEmpty())
         return false;
     if (isOwnFile(chosen, row)) {
