@@ -163,6 +163,21 @@ TEST_P(Log, AFailedDeleteDeletesNone)
     EXPECT_FALSE(window->window->security().connection().inTransaction());
 }
 
+TEST_P(Log, AListThatCannotBeReadAfterTheDeleteIsNoFailedDelete)
+{
+    query(QDate(2004, 2, 1), QDate(2004, 2, 28));
+    log->grid()->view()->selectRow(0);
+    setup->account().execute("drop table sysuser");  // the list's query names it
+    setup->inst.ui.answerMessages({UiServices::Ok});
+    log->findChild<QAction *>("dxBarLargeButton_Delete")->trigger();
+    EXPECT_EQ(rowCount(setup->account(), "syslog"), 4);
+    const QString said = setup->inst.ui.lastMessage();
+    EXPECT_FALSE(said.startsWith(QStringLiteral("删除失败!"))) << said.toStdString();
+    EXPECT_TRUE(said.contains("sysuser")) << said.toStdString();
+    EXPECT_FALSE(log->log().list().isOpen());
+    EXPECT_FALSE(setup->inst.ui.waitWindows.back().open);
+}
+
 TEST_P(Log, TheReportPrintsEveryRecordOnPagesAnIndependentReaderCounts)
 {
     // Enough records for three pages.
