@@ -57,25 +57,28 @@ QString sourceProblem(db::Connection &source)
 
 }  // namespace
 
-void importAccount(const AccountRecord &row, AccountWorkspace &ws)
+bool importAccount(const AccountRecord &row, AccountWorkspace &ws)
 {
     if (row.status != account::StatusReady) {
         showMessage(QStringLiteral("请先测试帐套再进行数据引入操作!"));
-        return;
+        return false;
     }
-    const QString chosen = ui().getOpenFileName(QString(), QString(), QStringLiteral("mdb Files(*.mdb)|*.mdb"));
+    // Account files and the backups 备份 writes, both shown at first.
+    const QString chosen = ui().getOpenFileName(
+        QString(), QString(),
+        QStringLiteral("mdb/bck Files(*.mdb;*.bck)|*.mdb;*.bck|mdb Files(*.mdb)|*.mdb|bck Files(*.bck)|*.bck"));
     if (chosen.isEmpty())
-        return;
+        return false;
     if (isOwnFile(chosen, row)) {
         showMessage(QStringLiteral("不能引入帐套自己!"));
-        return;
+        return false;
     }
     if (!ask(QStringLiteral("确信引入数据吗?") + CR + ImportWarning))
-        return;
+        return false;
     if (!QFileInfo::exists(chosen))
-        return;
+        return false;
     if (!operators::confirmOperatorPassword())
-        return;
+        return false;
 
     const QString password = Program::instance().accessPassword();
     ws.account.close();
@@ -84,7 +87,7 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     } catch (const Error &e) {
         ws.account.close();
         showMessage(QStringLiteral("引入帐套数据库联接失败!") + CR + e.text());
-        return;
+        return false;
     }
     // Nothing is emptied for a file that is not an account, or is damaged.
     QString problem;
@@ -96,7 +99,7 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     if (!problem.isEmpty()) {
         ws.account.close();
         showMessage(problem);
-        return;
+        return false;
     }
 
     ws.second.close();
@@ -110,7 +113,7 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
         } catch (const Error &e) {
             ws.second.close();
             showMessage(QStringLiteral("帐套数据库联接失败!") + CR + e.text());
-            return;
+            return false;
         }
     }
 
@@ -154,10 +157,11 @@ void importAccount(const AccountRecord &row, AccountWorkspace &ws)
     } catch (const Error &e) {
         progress.reset();
         showMessage(QStringLiteral("帐套数据引入失败，帐套数据没有改变!") + CR + e.text());
-        return;
+        return false;
     }
 
     showMessage(QStringLiteral("引入完成!"));
+    return true;
 }
 
 TableCopyOptions importCopyOptions()

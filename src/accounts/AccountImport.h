@@ -11,8 +11,9 @@
 // connection; both stay open afterwards. A file that is damaged or lacks a table of the
 // list is refused before anything changes. The whole copy is one transaction of the
 // account: a lost connection or a source that cannot be read ends it with one message,
-// and the account stays as it was (also when the program is killed half way).
-void importAccount(const AccountRecord &row, AccountWorkspace &ws);
+// and the account stays as it was (also when the program is killed half way). True when
+// the import was committed.
+bool importAccount(const AccountRecord &row, AccountWorkspace &ws);
 
 // How the import copies another account's tables into this one.
 TableCopyOptions importCopyOptions();

@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 #include "core/Program.h"
 #include "operators/Login.h"
+#include "platform/IniFile.h"
 #include "platform/UiServices.h"
 
 #include <QDate>
@@ -101,7 +102,7 @@ void AccountManager::deleteAccount()
     m_settings.writeNameList(m_table.names(), defaultBefore);
 }
 
-void AccountManager::registerCurrent(const AccountConfig &config)
+void AccountManager::registerCurrent(const AccountConfig &config, const QString &defaultUser)
 {
     // The section carries the name as the table holds it, so that the name list and the
     // section always agree, even for a name cut to the field's width.
@@ -109,7 +110,7 @@ void AccountManager::registerCurrent(const AccountConfig &config)
     if (config.sqlServer)
         m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server);
     else
-        m_settings.writeAccessRegistration(name, config.path);
+        m_settings.writeAccessRegistration(name, config.path, defaultUser);
 }
 
 bool AccountManager::addAccount(const AccountConfig &config)
@@ -187,11 +188,18 @@ bool AccountManager::changeAccount(const AccountConfig &config)
     if (refused(account::recordProblem(row)))
         return false;
     const QString defaultBefore = m_settings.defaultAccount();
-    // The old section of an Access account goes with its backup keys and default user.
+    // The registration keys are written anew; the backup record and the default user of
+    // the old section go with the account to its new name.
+    const IniFile file(m_settings.path());
+    const QString defaultUser = file.readString(oldName, QStringLiteral("DefaultUser"));
+    const QString backupTime = file.readString(oldName, QStringLiteral("LastBackupTime"));
+    const QString backupFile = file.readString(oldName, QStringLiteral("BackupFilePath"));
     if (!config.sqlServer)
         m_settings.eraseAccountSection(oldName);
     m_table.setCurrent(row);
-    registerCurrent(config);
+    registerCurrent(config, defaultUser);
+    if (!backupTime.isEmpty() || !backupFile.isEmpty())
+        m_settings.writeBackupKeys(m_table.current().name, backupTime, backupFile);
     m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
@@ -300,11 +308,15 @@ bool AccountManager::initAccount(const ShowAccountInitWizard &showWizard)
     return true;
 }
 
-void AccountManager::importAccount()
+bool AccountManager::importAccount()
 {
     if (m_table.isEmpty())
-        return;
-    ::importAccount(m_table.current(), m_workspace);
+        return false;
+    if (!::importAccount(m_table.current(), m_workspace))
+        return false;
+    // The imported data decide whether the account is initialised now.
+    testAccount();
+    return true;
 }
 
 bool AccountManager::clearAccount()

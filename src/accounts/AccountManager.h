@@ -32,7 +32,8 @@ public:
     // Fills the table from the settings file.
     void loadTable();
 
-    // "测试": opens the selected account and finds out whether it is initialised.
+    // "测试": opens the selected account and finds out whether it is initialised. Also
+    // run after a command that replaced the account's data (引入, 升级).
     void testAccount();
 
     // "删除": removes the selected registration (and on request an Access file).
@@ -62,15 +63,17 @@ public:
     // connection; the row shows "已初始化" when it committed. True then.
     bool initAccount(const ShowAccountInitWizard &showWizard);
 
-    // "引入" into the selected account (importAccount); both connections stay open.
-    void importAccount();
+    // "引入" into the selected account (importAccount). After a committed import the
+    // account is tested again, so that its row shows what it now holds. True then.
+    bool importAccount();
 
     // "清理" and "压缩" on the selected account.
     bool clearAccount();
     bool compactAccount();
 
 private:
-    void registerCurrent(const AccountConfig &config);
+    // defaultUser goes into an Access registration only.
+    void registerCurrent(const AccountConfig &config, const QString &defaultUser = QString());
 
     AccountTable &m_table;
     AccountWorkspace &m_workspace;

@@ -174,7 +174,7 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
         if (c.editor == GridColumn::Editor::CheckBox)
             return {};
         if (c.editor == GridColumn::Editor::Password)
-            return QString(displayText(value).size(), QLatin1Char('*'));
+            return maskedText(value);
         if (!c.dateTimeFormat.isEmpty() && value.typeId() == QMetaType::QDateTime)
             return QLocale().toString(value.toDateTime(), c.dateTimeFormat);
         return displayText(value);
@@ -281,6 +281,11 @@ QVariant RecordSetModel::checkValue(int column, bool checked) const
     if (db::isTextKind(kind))
         return checked ? QStringLiteral("1") : QStringLiteral("0");
     return checked ? 1 : 0;
+}
+
+QString RecordSetModel::maskedText(const QVariant &value)
+{
+    return displayText(value).trimmed().isEmpty() ? QString() : QStringLiteral("******");
 }
 
 QString RecordSetModel::displayText(const QVariant &value)

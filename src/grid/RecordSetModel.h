@@ -47,6 +47,10 @@ public:
 
     // How a value is shown and how typed text becomes a value of a field kind.
     static QString displayText(const QVariant &value);
+    // A password as a password column shows it: a fixed row of "*" that tells neither the
+    // length of a password nor that of a stored verifier or a padded column; empty when
+    // there is none.
+    static QString maskedText(const QVariant &value);
     static QString editText(const QVariant &value);
     // False when the text does not convert; an empty text is NULL except for texts.
     static bool valueFromText(const QString &text, db::FieldKind kind, QVariant *value);

@@ -87,14 +87,20 @@ void OperatorManager::change(const UserEditValues &raw)
         p.set(QStringLiteral("old"), oldCode);
         QString sql = QStringLiteral("update sysuser set user_name = :code, user_fullname = :name");
         // Both password fields left empty keep the stored password.
+        QString verifier;
         if (!values.password.isEmpty() || !values.passwordValid.isEmpty()) {
+            verifier = PasswordVerifier::make(values.password);
             sql += QStringLiteral(", user_password = :password");
-            p.set(QStringLiteral("password"), PasswordVerifier::make(values.password));
+            p.set(QStringLiteral("password"), verifier);
         }
         sql += QStringLiteral(" where user_name = :old");
         ConsoleTransaction transaction(console());
         console().execute(sql, p);
         transaction.commit();
+        // The logged-in operator's own new password is the one his confirmations check.
+        CurrentOperator &self = Program::instance().currentOperator;
+        if (!verifier.isEmpty() && oldCode == self.code)
+            self.verifier = verifier;
         reopenOn(values.code);
     } catch (const Error &e) {
         showMessage(QStringLiteral("修改系统操作员信息失败!\r") + e.text());

@@ -38,12 +38,15 @@ PasswordChangeResult changeOwnPassword(const QString &oldPassword, const QString
     }
 
     try {
+        const QString verifier = PasswordVerifier::make(newTyped);
         db::Params p;
-        p.set(QStringLiteral("password"), PasswordVerifier::make(newTyped));
+        p.set(QStringLiteral("password"), verifier);
         p.set(QStringLiteral("code"), program.currentOperator.code);
         ConsoleTransaction transaction(console);
         console.execute(QStringLiteral("update sysuser set user_password = :password where user_name = :code"), p);
         transaction.commit();
+        // The confirmations before dangerous actions check the new password from now on.
+        program.currentOperator.verifier = verifier;
         return PasswordChangeResult::Changed;
     } catch (const Error &e) {
         showMessage(QStringLiteral("用户口令修改失败!\r") + e.text());

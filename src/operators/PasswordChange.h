@@ -14,7 +14,7 @@ enum class PasswordChangeResult {
 
 // The logged-in operator changes his own password (values trimmed here): the two new
 // passwords must match, the operator must exist and the old password must verify; then
-// a verifier of the new one is stored. The operator's kept verifier is not touched.
+// a verifier of the new one is stored and kept for the operator's confirmations.
 PasswordChangeResult changeOwnPassword(const QString &oldPassword, const QString &newPassword,
                                        const QString &retryPassword);
 

@@ -74,11 +74,15 @@ void SystemLog::removeRows(const QList<int> &rows)
         }
         fullRun.reset();
         transaction.commit();
-        requeryAfterDelete(m_list);
     } catch (const Error &e) {
         wait.reset();
         showMessage(QStringLiteral("删除失败!\r") + e.text());
+        return;
     }
+    // The records are gone; a list that cannot be read again is a failed query, not a
+    // failed delete.
+    wait.reset();
+    requeryAfterDelete(m_list);
 }
 
 }  // namespace security

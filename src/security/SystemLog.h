@@ -18,7 +18,8 @@ public:
     // The log from the first day's 00:00:00 to the last day's 23:59:59.
     void query(const QDate &first, const QDate &last);
     // Deletes the records of the given rows of the list in one transaction, after the
-    // question and under the wait window; a failure deletes none of them.
+    // question and under the wait window; a failure deletes none of them. The list is
+    // read again afterwards; when that fails the error is thrown and the list is closed.
     void removeRows(const QList<int> &rows);
 
 private:

@@ -55,22 +55,34 @@ void UserRights::open()
 
 void UserRights::userChanged()
 {
-    // The new user is shown even when the previous one's changes could not be stored;
-    // the failure is reported afterwards.
-    QString failure;
+    // The new user is shown even when the previous one's changes could not be stored, or
+    // its storages cannot be read; the failures are reported afterwards. Nothing of the
+    // previous user stays shown, so that no tick is written to him.
+    QStringList failures;
     try {
         storeRights();
     } catch (const Error &e) {
-        failure = e.text();
+        failures << e.text();
     }
     const QString user = currentUser();
-    m_storages.params().set(QStringLiteral("user_name"), user);
-    m_storages.requery();
-    if (!m_users.isEmpty())
-        createDefaultRights(user);
-    readFunctions();
-    if (!failure.isEmpty())
-        throw Error(failure);
+    m_functions.clear();
+    m_functionsUser = user;
+    try {
+        m_storages.params().set(QStringLiteral("user_name"), user);
+        m_storages.requery();  // a failed read leaves the list closed
+    } catch (const Error &e) {
+        failures << e.text();
+    }
+    try {
+        if (!m_users.isEmpty())
+            createDefaultRights(user);
+        readFunctions();
+    } catch (const Error &e) {
+        m_functions.clear();
+        failures << e.text();
+    }
+    if (!failures.isEmpty())
+        throw Error(failures.join(u'\r'));
 }
 
 bool UserRights::createDefaultRights(const QString &user)

@@ -230,13 +230,13 @@ TEST(LoadCommand, RegistersAServerDatabaseAndCreatesTheSettingsFile)
     EXPECT_EQ(inst.value("Account", "Name"), "srv");
 }
 
-TEST(ChangeCommand, AccessRenameErasesTheOldSection)
+TEST(ChangeCommand, AccessRenameMovesTheSectionWithItsBackupRecord)
 {
     Installation inst;
     const QString a = emptyDatabase(inst, "a.mdb");
     const QString moved = emptyDatabase(inst, "moved.mdb");
     inst.registerAccess("x", a);
-    inst.registerAccess("A", a);
+    inst.settings().writeAccessRegistration("A", a, QStringLiteral("[01]张三"));
     inst.settings().writeBackupKeys("A", "2004-03-05 14:07:09", "/b/a.bck");
     inst.writeAccountList({"x", "A"}, "A");
     ManagerWindow w;
@@ -259,8 +259,11 @@ TEST(ChangeCommand, AccessRenameErasesTheOldSection)
     w.press("dxBarLargeButton_Modify");
     EXPECT_TRUE(allModalsServed());
     EXPECT_EQ(inst.sections(), QStringList({"x", "Account", "B"}));
-    EXPECT_EQ(keysOf(inst, "B"), accessKeys);
+    EXPECT_EQ(keysOf(inst, "B"), accessKeys + QStringList({"LastBackupTime", "BackupFilePath"}));
     EXPECT_EQ(inst.value("B", "Data Source"), moved);
+    EXPECT_EQ(inst.value("B", "DefaultUser"), QStringLiteral("[01]张三"));
+    EXPECT_EQ(inst.value("B", "LastBackupTime"), "2004-03-05 14:07:09");
+    EXPECT_EQ(inst.value("B", "BackupFilePath"), "/b/a.bck");
     EXPECT_EQ(inst.value("Account", "Name"), "x,B");
     EXPECT_EQ(inst.value("Account", "Default"), "");  // the default account was renamed
     const AccountRecord row = w.table().current();
@@ -268,10 +271,19 @@ TEST(ChangeCommand, AccessRenameErasesTheOldSection)
     EXPECT_EQ(row.path, moved);
     EXPECT_EQ(row.status, QStringLiteral("就绪"));
     EXPECT_EQ(row.init, QStringLiteral("未初始化"));
-    EXPECT_EQ(row.lastbackuptime, "2004-03-05 14:07:09");  // until the window opens again
+    EXPECT_EQ(row.lastbackuptime, "2004-03-05 14:07:09");
+
+    // An account without a backup gets no backup keys.
+    w.select(0);
+    whenModal([&](QWidget *dialog) {
+        setText(dialog, "dxEdit_AccountName", "y");
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_EQ(keysOf(inst, "y"), accessKeys);
 }
 
-TEST(ChangeCommand, ServerRenameKeepsTheOldSectionUnlisted)
+TEST(ChangeCommand, ServerRenameKeepsTheOldSectionUnlistedAndTakesTheBackupRecord)
 {
     Installation inst;
     std::unique_ptr<PgAccount> pg = PgAccount::create(Content::Empty);
@@ -298,7 +310,8 @@ TEST(ChangeCommand, ServerRenameKeepsTheOldSectionUnlisted)
     EXPECT_EQ(inst.sections(), QStringList({"A", "x", "Account", "B"}));
     EXPECT_EQ(inst.value("A", "Password"), "old");
     EXPECT_EQ(inst.value("A", "LastBackupTime"), "2004-03-05 14:07:09");
-    EXPECT_EQ(keysOf(inst, "B"), serverKeys);
+    EXPECT_EQ(keysOf(inst, "B"), serverKeys + QStringList({"LastBackupTime", "BackupFilePath"}));
+    EXPECT_EQ(inst.value("B", "LastBackupTime"), "2004-03-05 14:07:09");
     EXPECT_EQ(inst.value("B", "Password"), pg->password);
     EXPECT_EQ(inst.value("Account", "Name"), "B,x");
     EXPECT_EQ(inst.value("Account", "Default"), "x");

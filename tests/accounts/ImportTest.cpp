@@ -16,7 +16,9 @@
 
 namespace {
 
-const QString OpenFilter = QStringLiteral("mdb Files(*.mdb)|*.mdb");
+// The backups 备份 writes show beside account files.
+const QString OpenFilter =
+    QStringLiteral("mdb/bck Files(*.mdb;*.bck)|*.mdb;*.bck|mdb Files(*.mdb)|*.mdb|bck Files(*.bck)|*.bck");
 const QString Question = QStringLiteral(
     "确信引入数据吗?\r"
     "    帐套数据引入操作将会用所引入的帐套数据覆盖\r"

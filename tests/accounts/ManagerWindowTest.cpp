@@ -315,3 +315,35 @@ TEST(ManagerWindow, BackupAndImportHoldTheWindowOff)
     EXPECT_TRUE(w.button("dxBarLargeButton_Import")->isEnabled());
     EXPECT_TRUE(w.button("dxBarLargeButton_New")->isEnabled());
 }
+
+TEST(ManagerWindow, ImportReadsTheAccountsStateAgain)
+{
+    Installation inst;
+    inst.onlyAccessAccount("acc", "acc.mdb", Content::Template);
+    const QString initialised = inst.file("database/other.mdb");
+    makeAccessAccount(initialised, Content::Initialised);
+    const QString empty = inst.file("database/empty.mdb");
+    makeAccessAccount(empty, Content::Template);
+    ManagerWindow w;
+    w.press("dxBarLargeButton_Connect");
+    ASSERT_EQ(w.table().current().init, QStringLiteral("未初始化"));
+
+    struct Case {
+        QString source, init;
+        bool initEnabled;
+    } cases[] = {
+        {initialised, QStringLiteral("已初始化"), false},
+        {empty, QStringLiteral("未初始化"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        inst.ui.answerFile(c.source);
+        inst.ui.answerPassword(QStringLiteral("PW"));
+        w.press("dxBarLargeButton_Import");
+        EXPECT_EQ(inst.ui.lastMessage(), QStringLiteral("引入完成!"));
+        EXPECT_EQ(w.table().current().init, c.init);
+        EXPECT_EQ(w.table().current().status, QStringLiteral("就绪"));
+        EXPECT_EQ(w.button("dxBarLargeButton_Init")->isEnabled(), c.initEnabled);
+        EXPECT_EQ(w.button("dxBarLargeButton_Clear")->isEnabled(), !c.initEnabled);
+    }
+}

@@ -33,7 +33,7 @@ protected:
             " user_enabled bit);"
             "insert into sysuser values ('A01', '张三', 'ABC', 1);"
             "insert into sysuser values ('A02', '李四', null, 0);"
-            "insert into sysuser values ('A03', '王五', 'QWERTY', 1);");
+            "insert into sysuser values ('A03', '王五', 'QWERTYUIOPASDFGHJKL', 1);");
         users = std::make_unique<db::DataSet>(&connection);
         users->setCommandText("select * from sysuser order by user_code");
         users->open();
@@ -68,9 +68,13 @@ TEST_F(DataSetGrid, ShowsTheQueryWithPasswordsMaskedAndCheckBoxes)
 {
     EXPECT_EQ(grid->view()->model()->rowCount(), 3);
     EXPECT_EQ(cell(0, 1).data().toString(), "张三");
-    EXPECT_EQ(cell(0, 2).data().toString(), "***");
+    // A fixed row of stars, whatever the length of the value; none for no password.
+    EXPECT_EQ(cell(0, 2).data().toString(), "******");
     EXPECT_EQ(cell(1, 2).data().toString(), "");
     EXPECT_EQ(cell(2, 2).data().toString(), "******");
+    users->setRecNo(1);
+    users->setValue("user_password", QStringLiteral("    "));  // a padded empty column
+    EXPECT_EQ(cell(1, 2).data().toString(), "");
     EXPECT_EQ(cell(0, 3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(cell(1, 3).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }

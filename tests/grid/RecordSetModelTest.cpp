@@ -31,7 +31,7 @@ TEST_F(ModelOverUsers, ShowsTheRecordSetsRowsWithoutCopyingThem)
     EXPECT_EQ(model.rowCount(), 5);
 }
 
-TEST_F(ModelOverUsers, MasksPasswordsOneStarPerCharacter)
+TEST_F(ModelOverUsers, MasksPasswordsWithAFixedRowOfStars)
 {
     EXPECT_EQ(cell(1, "user_password").data().toString(), "******");
     EXPECT_EQ(cell(0, "user_password").data().toString(), "");  // NULL

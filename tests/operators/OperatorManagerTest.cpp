@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "core/Program.h"
+#include "operators/Login.h"
 #include "operators/NewOperator.h"
 #include "operators/OperatorManager.h"
 #include "operators/PasswordChange.h"
@@ -97,6 +98,24 @@ TEST_F(OperatorManagerTest, ChangingCodeAndPassword)
     EXPECT_EQ(manager.currentCode(), "D04");
     EXPECT_TRUE(PasswordVerifier::verify("NEW", stored("D04")));
     EXPECT_TRUE(stored("B02").isNull());
+}
+
+TEST_F(OperatorManagerTest, ANewPasswordOfTheLoggedInOperatorIsTheOneConfirmed)
+{
+    logInAs("B02", "乙");
+    goTo("A01");
+    manager.change({"A01", "甲", "OTHER", "OTHER"});  // another operator's password
+    goTo("B02");
+    manager.change({"B02", "乙", "", ""});  // the name only
+    ui->answerPassword(QStringLiteral("PB"));
+    EXPECT_TRUE(confirmOperatorPassword());
+
+    goTo("B02");
+    manager.change({"B02", "乙", "NEW", "NEW"});
+    ui->answerPassword(QStringLiteral("NEW"));
+    EXPECT_TRUE(confirmOperatorPassword());
+    ui->answerPassword(QStringLiteral("PB"));
+    EXPECT_FALSE(confirmOperatorPassword());
 }
 
 TEST_F(OperatorManagerTest, ChangingToAnExistingCodeIsRefusedAndTheListMovesToIt)
@@ -245,8 +264,15 @@ TEST_F(PasswordChangeTest, ChecksInOrderThenStoresTheNewPassword)
     EXPECT_EQ(changeOwnPassword(" PB ", " N1", "N1 "), PasswordChangeResult::Changed);
     EXPECT_EQ(ui->messages.size(), 2u) << "no message on success";
     EXPECT_TRUE(PasswordVerifier::verify("N1", stored("B02")));
-    EXPECT_EQ(Program::instance().currentOperator.verifier, kept);
     EXPECT_FALSE(Program::instance().consoleConnection().inTransaction());
+
+    // The confirmations before dangerous actions take the new password at once.
+    EXPECT_NE(Program::instance().currentOperator.verifier, kept);
+    ui->answerPassword(QStringLiteral("N1"));
+    EXPECT_TRUE(confirmOperatorPassword());
+    ui->answerPassword(QStringLiteral("PB"));
+    EXPECT_FALSE(confirmOperatorPassword());
+    EXPECT_EQ(ui->lastMessage(), "对不起，请输入正确的操作员口令!");
 }
 
 TEST_F(PasswordChangeTest, OperatorThatNoLongerExists)

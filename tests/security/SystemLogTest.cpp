@@ -7,12 +7,16 @@
 #include "grid/ui/GridPreparation.h"
 #include "security/ui/SysLogReport.h"
 #include "security/ui/Tw_SysLog_Manage.h"
+#include "platform/IniFile.h"
 #include "platform/Transaction.h"
 #include "support/Bytes.h"
 
 #include <QDateEdit>
 #include <QFile>
+#include <QDir>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
@@ -161,6 +165,53 @@ TEST_P(Log, AFailedDeleteDeletesNone)
     EXPECT_TRUE(setup->inst.ui.lastMessage().contains("locked record"));
     EXPECT_EQ(rowCount(setup->account(), "syslog"), 5);
     EXPECT_FALSE(window->window->security().connection().inTransaction());
+}
+
+TEST_P(Log, AListThatCannotBeReadAfterTheDeleteIsNoFailedDelete)
+{
+    query(QDate(2004, 2, 1), QDate(2004, 2, 28));
+    log->grid()->view()->selectRow(0);
+    setup->account().execute("drop table sysuser");  // the list's query names it
+    setup->inst.ui.answerMessages({UiServices::Ok});
+    log->findChild<QAction *>("dxBarLargeButton_Delete")->trigger();
+    EXPECT_EQ(rowCount(setup->account(), "syslog"), 4);
+    const QString said = setup->inst.ui.lastMessage();
+    EXPECT_FALSE(said.startsWith(QStringLiteral("删除失败!"))) << said.toStdString();
+    EXPECT_TRUE(said.contains("sysuser")) << said.toStdString();
+    EXPECT_FALSE(log->log().list().isOpen());
+    EXPECT_FALSE(setup->inst.ui.waitWindows.back().open);
+}
+
+TEST_P(Log, ThePreviewProposesItsPdfInTheExportFolder)
+{
+    query(QDate(2004, 2, 1), QDate(2004, 2, 28));
+    const QString exportFolder = setup->inst.file("export");
+    const QString elsewhere = setup->inst.file("elsewhere");
+    const struct {
+        QString exportPath, expected;
+        bool folderExists;
+    } cases[] = {
+        {QString(), exportFolder + QStringLiteral("/库存清单.pdf"), true},  // the installation's default
+        {elsewhere, elsewhere + QStringLiteral("/库存清单.pdf"), true},
+        {QString(), QString(), false},  // no such folder: the print dialog's own proposal
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exportPath.toStdString());
+        QDir(exportFolder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        if (c.folderExists)
+            QDir().mkpath(c.exportPath.isEmpty() ? exportFolder : c.exportPath);
+        IniFile(setup->inst.settings().path()).writeString("SystemConfig", "ExportPath", c.exportPath);
+        QString proposed = "(no preview)";
+        whenModal([&](QWidget *w) {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w))
+                proposed = preview->printer()->outputFileName();
+            w->close();
+        });
+        log->findChild<QAction *>("dxBarLargeButton_Print")->trigger();
+        EXPECT_TRUE(allModalsServed());
+        EXPECT_EQ(proposed, c.expected);
+    }
 }
 
 TEST_P(Log, TheReportPrintsEveryRecordOnPagesAnIndependentReaderCounts)

@@ -191,3 +191,21 @@ TEST_P(Rights, AWriteThatFailsIsRolledBackAndReported)
     EXPECT_EQ(w->rights().storages().recordCount(), 0);
     EXPECT_FALSE(window->window->security().connection().inTransaction());
 }
+
+TEST_P(Rights, AUserWhoseStoragesCannotBeReadGetsNoneOfThePreviousUsersRights)
+{
+    auto w = open();
+    ASSERT_GT(w->functionTree()->topLevelItemCount(), 0);
+    account().execute("drop table dm_storage");
+    w->rights().users().locate("user_name", "003");
+    EXPECT_FALSE(ui().lastMessage().isEmpty());  // the engine's text
+    EXPECT_FALSE(w->rights().storages().isOpen());
+    EXPECT_EQ(w->rights().functionsUser().trimmed(), QStringLiteral("003"));
+    // The tree shows the new user's rights, and a tick goes to him.
+    QTreeWidgetItem *base = findItem(w->functionTree(), QStringLiteral("基础资料"));
+    ASSERT_TRUE(base);
+    base->setCheckState(1, Qt::Unchecked);
+    w->reject();
+    EXPECT_EQ(rights("003", "funcid=1 and funcenabled=0"), 1);
+    EXPECT_EQ(rights("001", "funcenabled=0"), 0);
+}

@@ -26,11 +26,16 @@ TEST_P(Upgrade, RefillsTheAccountWithEveryConversion)
     const QString file = makeSample50("old.mdb");
     const QString systempBefore = column("systemp", "coalesce(max(t_id), 0)", "1").value(0);
     const QStringList pdbBefore = fixtures::content(*account, "m_pdb");
+    account->execute("delete from info_selfunit");  // the account shows 未初始化 before
 
     fixtures::ManagerWindow window;
     EXPECT_TRUE(window.button("dxBarLargeButton_Update")->isVisible());
     upgradeThroughWindow(window, file);
     EXPECT_EQ(scripted.messageTexts(), QStringList({Question, Done}));
+    // the upgraded company makes it initialised
+    EXPECT_EQ(window.table().current().init, account::Initialised);
+    EXPECT_FALSE(window.button("dxBarLargeButton_Init")->isEnabled());
+    EXPECT_TRUE(window.button("dxBarLargeButton_Clear")->isEnabled());
     ASSERT_EQ(scripted.waitWindows.size(), 1u);
     const ScriptedUi::WaitRecord &progress = scripted.waitWindows[0];
     EXPECT_EQ(progress.texts[0],

@@ -277,7 +277,9 @@ void Tw_AccountManage::upgradeAccount()
     runLong([this] {
         if (m_table.isEmpty())
             return;
-        upgrade::upgradeAccount(m_table.current(), m_workspace.account, m_workspace.second);
+        if (upgrade::upgradeAccount(m_table.current(), m_workspace.account, m_workspace.second)
+            == upgrade::Outcome::Done)
+            m_manager.testAccount();  // the upgraded data decide whether it is initialised
     });
 }
 

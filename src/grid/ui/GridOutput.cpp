@@ -119,7 +119,7 @@ QString GridSource::caption(int row)
     return m_rows ? m_grid->groupModel()->groupCaption((*m_rows)[size_t(row)].group) : QString();
 }
 
-// A password column leaves the grid as it shows it: one "*" per character.
+// A password column leaves the grid as it shows it: masked.
 QVariant GridSource::value(int row, int column)
 {
     int field = m_fields[size_t(column)];
@@ -139,7 +139,7 @@ QVariant GridSource::value(int row, int column)
         value = m_grid->dataSource()->value(row, field);
     }
     if (m_masked[size_t(column)] && !value.isNull())
-        return QString(value.toString().size(), QLatin1Char('*'));
+        return RecordSetModel::maskedText(value);
     return value;
 }
 
