@@ -47,6 +47,8 @@ public:
 
     // How a value is shown and how typed text becomes a value of a field kind.
     static QString displayText(const QVariant &value);
+    // A column's value as its cells show it (its own date-time format where it has one).
+    static QString displayText(const GridColumn &column, const QVariant &value);
     static QString editText(const QVariant &value);
     // False when the text does not convert; an empty text is NULL except for texts.
     static bool valueFromText(const QString &text, db::FieldKind kind, QVariant *value);
