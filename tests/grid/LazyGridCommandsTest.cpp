@@ -289,8 +289,9 @@ TEST_P(LazyGridCommands, TheEndOfTheListIsTheEndOfTheQuery)
         EXPECT_EQ(log->fetchedCount(), Rows);
         EXPECT_EQ(grid->currentRow(), c.row < 0 ? Rows - 1 : c.row);
         EXPECT_EQ(grid->selectedRows(), QList<int>{grid->currentRow()});
-        if (c.row >= 0)
+        if (c.row >= 0) {
             EXPECT_EQ(bar->value(), bar->maximum());
+        }
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         EXPECT_EQ(grid->currentRow(), 0);
         EXPECT_EQ(grid->selectedRows(), QList<int>{0});

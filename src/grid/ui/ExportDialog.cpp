@@ -113,7 +113,7 @@ Tw_ExportDialog::Tw_ExportDialog(DataGrid *grid, const QString &proposedFile, QW
     box->addLayout(buttons);
     connect(m_target, &QComboBox::currentIndexChanged, this, &Tw_ExportDialog::targetChanged);
     connect(m_encoding, &QComboBox::currentIndexChanged, this,
-            [this] { m_bom->setEnabled(target() == Csv && m_encoding->currentIndex() == 1); });
+            [this] { m_bom->setEnabled(this->target() == Csv && m_encoding->currentIndex() == 1); });
     targetChanged();
 }
 
