@@ -4,12 +4,32 @@
 #include "platform/IniFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace DataSetSort {
 
 namespace {
 
 const char *const kSortProperty = "sortString";
+// The rows' readCount() when the sort string was applied, and whether the engine did it
+// (then a re-read keeps the order: DataSet::requery reads in it again).
+const char *const kSortReadProperty = "sortStringRead";
+const char *const kSortOnEngineProperty = "sortStringOnEngine";
+
+void remember(db::RecordSet &records, const QString &sortString, bool onEngine)
+{
+    records.setProperty(kSortProperty, sortString);
+    records.setProperty(kSortReadProperty, records.readCount());
+    records.setProperty(kSortOnEngineProperty, onEngine);
+}
+
+bool holds(const db::RecordSet &records)
+{
+    if (records.property(kSortReadProperty).toInt() == records.readCount())
+        return true;
+    auto *dataSet = qobject_cast<const db::DataSet *>(&records);
+    return dataSet && records.property(kSortOnEngineProperty).toBool() && dataSet->readInEngineOrder();
+}
 const QString kDescending = QStringLiteral("降序");
 
 }  // namespace
@@ -45,7 +65,14 @@ QString format(const QList<Key> &keys)
 
 QString sortString(const db::RecordSet &records)
 {
-    return records.property(kSortProperty).toString();
+    return holds(records) ? records.property(kSortProperty).toString() : QString();
+}
+
+void reapply(db::RecordSet &records)
+{
+    const QString sort = records.property(kSortProperty).toString();
+    if (!sort.isEmpty() && records.isOpen() && !holds(records))
+        apply(records, sort);
 }
 
 int compareValues(const QVariant &a, const QVariant &b)
@@ -69,9 +96,16 @@ int compareValues(const QVariant &a, const QVariant &b)
     return x < y ? -1 : x > y;
 }
 
-void apply(db::RecordSet &records, const QString &sortString)
+bool apply(db::RecordSet &records, const QString &sortString, const tableexport::Progress &progress)
 {
-    records.setProperty(kSortProperty, sortString);
+    if (parse(sortString).isEmpty()) {
+        // no order: the rows as the query gives them
+        auto *dataSet = qobject_cast<db::DataSet *>(&records);
+        if (!dataSet || !dataSet->orderOnEngine({}))
+            records.restoreReadOrder();
+        remember(records, QString(), false);
+        return true;
+    }
     // A query not read to its end is ordered by the engine, which does not need to read
     // every row first; the rows held are ordered here.
     if (auto *dataSet = qobject_cast<db::DataSet *>(&records); dataSet && dataSet->canFetchMore()) {
@@ -79,23 +113,44 @@ void apply(db::RecordSet &records, const QString &sortString)
         for (const Key &key : parse(sortString))
             if (records.fieldIndex(key.field) >= 0)
                 keys.emplace_back(key.field, key.descending);
-        if (dataSet->orderOnEngine(keys))
-            return;
+        if (dataSet->orderOnEngine(keys)) {
+            remember(records, sortString, true);
+            return true;
+        }
     }
     std::vector<std::pair<int, bool>> columns;
     for (const Key &key : parse(sortString))
         if (int c = records.fieldIndex(key.field); c >= 0)
             columns.emplace_back(c, key.descending);
-    if (columns.empty())
-        return;
-    records.sortRows([&](const std::vector<QVariant> &a, const std::vector<QVariant> &b) {
-        for (const auto &[c, descending] : columns) {
-            int order = compareValues(a[size_t(c)], b[size_t(c)]);
-            if (order != 0)
-                return descending ? order > 0 : order < 0;
-        }
+    if (columns.empty()) {
+        remember(records, sortString, false);
+        return true;
+    }
+    // A long sort reports its comparisons now and then (about n log2 n of them); told to
+    // stop, it leaves the rows as they were.
+    struct Cancelled {};
+    const double expected = std::max(2.0, records.fetchedCount() * std::log2(std::max(2, records.fetchedCount())));
+    qint64 compared = 0;
+    const auto step = [&] {
+        if (progress && ++compared % 65536 == 0
+            && !progress(int(std::min(999.0, 1000.0 * double(compared) / expected)), 1000))
+            throw Cancelled();
+    };
+    try {
+        records.sortRows([&](const std::vector<QVariant> &a, const std::vector<QVariant> &b) {
+            step();
+            for (const auto &[c, descending] : columns) {
+                int order = compareValues(a[size_t(c)], b[size_t(c)]);
+                if (order != 0)
+                    return descending ? order > 0 : order < 0;
+            }
+            return false;
+        });
+    } catch (const Cancelled &) {
         return false;
-    });
+    }
+    remember(records, sortString, false);
+    return true;
 }
 
 std::vector<ListRow> readList(const QString &layoutFile, const QString &gridName,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RecordSet.h"
+#include "platform/TableExport.h"
 
 #include <QList>
 #include <QString>
@@ -20,14 +21,20 @@ struct Key {
 QList<Key> parse(const QString &sortString);
 QString format(const QList<Key> &keys);
 
-// The sort string last applied to the record set; empty when none was.
+// The sort string last applied to the record set; empty when none was, or when the rows
+// were read again since in another order.
 QString sortString(const db::RecordSet &records);
+// After the rows were read again: applies the sort string last applied once more, unless
+// the rows came in its order.
+void reapply(db::RecordSet &records);
 // Orders the rows the record set holds by the sort string, without reading them again
 // (the current row stays on its record). Names the record set does not have are passed
-// over. The empty string keeps the present order and forgets the sort string.
+// over. The empty string puts the rows back in the order the query gives them.
 // A data set that has not read all its rows yet is re-read in that order from the engine
 // where it can be (DataSet::orderOnEngine; the first row is then current).
-void apply(db::RecordSet &records, const QString &sortString);
+// A long sort in memory calls progress now and then; false when it returns false (the
+// rows then stay as they were).
+bool apply(db::RecordSet &records, const QString &sortString, const tableexport::Progress &progress = {});
 
 // Orders rows as the sort string does: numbers numerically, dates chronologically, texts
 // by their characters; NULL first.

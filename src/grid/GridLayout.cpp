@@ -45,9 +45,16 @@ std::vector<std::pair<QString, QString>> GridLayout::toEntries() const
                                          alignmentName(c.alignment), alignmentName(c.headerAlignment)}
                                  .join(QLatin1Char(',')));
     }
-    entries.emplace_back(QStringLiteral("SortColumn"), sortColumn);
-    entries.emplace_back(QStringLiteral("SortOrder"),
-                         sortDescending ? QStringLiteral("Descending") : QStringLiteral("Ascending"));
+    // The first key also as SortColumn/SortOrder, which files of earlier versions hold alone.
+    const bool sorted = !sortColumns.empty();
+    entries.emplace_back(QStringLiteral("SortColumn"), sorted ? sortColumns.front().first : QString());
+    entries.emplace_back(QStringLiteral("SortOrder"), sorted && sortColumns.front().second
+                                                          ? QStringLiteral("Descending")
+                                                          : QStringLiteral("Ascending"));
+    QStringList sortList;
+    for (const auto &[id, descending] : sortColumns)
+        sortList.append(id + (descending ? QStringLiteral(":D") : QStringLiteral(":A")));
+    entries.emplace_back(QStringLiteral("SortColumns"), sortList.join(QLatin1Char('|')));
     entries.emplace_back(QStringLiteral("GroupPanel"), flag(groupPanel));
     entries.emplace_back(QStringLiteral("ColumnFilter"), flag(columnFilter));
     entries.emplace_back(QStringLiteral("Footer"), flag(footer));
@@ -102,9 +109,16 @@ std::optional<GridLayout> GridLayout::fromEntries(const std::function<QString(co
         layout.columns.push_back(c);
     }
     auto on = [&](const char *key) { return read(QString::fromLatin1(key)).trimmed() == QLatin1String("1"); };
-    layout.sortColumn = read(QStringLiteral("SortColumn"));
-    layout.sortDescending =
-        read(QStringLiteral("SortOrder")).trimmed().compare(QLatin1String("Descending"), Qt::CaseInsensitive) == 0;
+    for (const QString &entry : read(QStringLiteral("SortColumns")).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const int colon = int(entry.lastIndexOf(QLatin1Char(':')));
+        const QString order = entry.mid(colon + 1).trimmed();
+        if (colon > 0 && (order == QLatin1String("A") || order == QLatin1String("D")))
+            layout.sortColumns.emplace_back(entry.left(colon), order == QLatin1String("D"));
+    }
+    if (layout.sortColumns.empty() && !read(QStringLiteral("SortColumn")).isEmpty())
+        layout.sortColumns.emplace_back(
+            read(QStringLiteral("SortColumn")),
+            read(QStringLiteral("SortOrder")).trimmed().compare(QLatin1String("Descending"), Qt::CaseInsensitive) == 0);
     layout.groupPanel = on("GroupPanel");
     layout.columnFilter = on("ColumnFilter");
     layout.footer = on("Footer");

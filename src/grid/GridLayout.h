@@ -22,8 +22,9 @@ struct GridLayout {
     };
 
     std::vector<Column> columns;  // in display order
-    QString sortColumn;           // empty: no sort mark
-    bool sortDescending = false;
+    // The columns the grid is sorted by (caption clicks, Shift+click, the header menu):
+    // id and whether descending, first key first. Empty: no sort mark.
+    std::vector<std::pair<QString, bool>> sortColumns;
     bool groupPanel = false;
     bool columnFilter = false;
     bool footer = false;

@@ -175,9 +175,7 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
             return {};
         if (c.editor == GridColumn::Editor::Password)
             return maskedText(value);
-        if (!c.dateTimeFormat.isEmpty() && value.typeId() == QMetaType::QDateTime)
-            return QLocale().toString(value.toDateTime(), c.dateTimeFormat);
-        return displayText(value);
+        return displayText(c, value);
     case Qt::EditRole:
         if (c.editor == GridColumn::Editor::CheckBox)
             return {};
@@ -313,6 +311,13 @@ QString RecordSetModel::displayText(const QVariant &value)
     if (value.typeId() == qMetaTypeId<db::Currency>())
         return QString::number(value.value<db::Currency>().toDouble(), 'f', 2);
     return value.toString();
+}
+
+QString RecordSetModel::displayText(const GridColumn &column, const QVariant &value)
+{
+    if (!column.dateTimeFormat.isEmpty() && value.typeId() == QMetaType::QDateTime)
+        return QLocale().toString(value.toDateTime(), column.dateTimeFormat);
+    return displayText(value);
 }
 
 QString RecordSetModel::editText(const QVariant &value)

@@ -51,6 +51,8 @@ public:
     // length of a password nor that of a stored verifier or a padded column; empty when
     // there is none.
     static QString maskedText(const QVariant &value);
+    // A column's value as its cells show it (its own date-time format where it has one).
+    static QString displayText(const GridColumn &column, const QVariant &value);
     static QString editText(const QVariant &value);
     // False when the text does not convert; an empty text is NULL except for texts.
     static bool valueFromText(const QString &text, db::FieldKind kind, QVariant *value);

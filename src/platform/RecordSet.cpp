@@ -66,8 +66,10 @@ int RecordSet::fetchMore(int count)
     const int last = first + int(rows.size()) - 1;
     emit rowsAboutToBeFetched(first, last);
     m_rows.reserve(m_rows.size() + rows.size());
-    for (auto &row : rows)
+    for (auto &row : rows) {
         m_rows.push_back(std::move(row));
+        m_readOrder.push_back(m_nextReadOrder++);
+    }
     emit rowsFetched(first, last);
     return int(rows.size());
 }
@@ -219,16 +221,35 @@ void RecordSet::sortRows(
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return less(m_rows[a], m_rows[b]); });
+    reorder(order);
+}
+
+void RecordSet::restoreReadOrder()
+{
+    std::vector<size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return m_readOrder[a] < m_readOrder[b]; });
+    reorder(order);
+}
+
+// Puts row order[i] in place i.
+void RecordSet::reorder(const std::vector<size_t> &order)
+{
     emit aboutToReset();
     std::vector<std::vector<QVariant>> sorted;
+    std::vector<qint64> readOrder;
     sorted.reserve(m_rows.size());
+    readOrder.reserve(m_rows.size());
     int current = -1;
     for (size_t i = 0; i < order.size(); ++i) {
         if (int(order[i]) == m_row)
             current = int(i);
         sorted.push_back(std::move(m_rows[order[i]]));
+        readOrder.push_back(m_readOrder[order[i]]);
     }
     m_rows = std::move(sorted);
+    m_readOrder = std::move(readOrder);
     emit reset();
     if (current >= 0)
         moveTo(current);
@@ -239,6 +260,10 @@ void RecordSet::replaceContent(std::vector<Field> fields, std::vector<std::vecto
     emit aboutToReset();
     m_fields = std::move(fields);
     m_rows = std::move(rows);
+    m_readOrder.resize(m_rows.size());
+    std::iota(m_readOrder.begin(), m_readOrder.end(), qint64(0));
+    m_nextReadOrder = qint64(m_rows.size());
+    ++m_readCount;
     m_open = open;
     m_modified = false;
     m_row = -1;
@@ -253,6 +278,7 @@ void RecordSet::insertRowAt(int row, std::vector<QVariant> values)
     values.resize(m_fields.size());
     emit rowAboutToBeInserted(row);
     m_rows.insert(m_rows.begin() + row, std::move(values));
+    m_readOrder.insert(m_readOrder.begin() + row, m_nextReadOrder++);
     emit rowInserted(row);
     moveTo(row);
 }
@@ -263,6 +289,7 @@ void RecordSet::removeRowAt(int row)
         return;
     emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);
+    m_readOrder.erase(m_readOrder.begin() + row);
     emit rowRemoved(row);
     moveTo(row);  // the row that followed, or the new last
 }
@@ -618,8 +645,14 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
     if (!isOpen() || !m_connection || !m_connection->isOpen() || isModified() || !isSelect(m_commandText))
         return false;
     if (keys.empty()) {
-        m_orderBy.clear();  // the rows keep their present order
+        // Rows read in an order of the engine's are read again in the query's own; rows
+        // read as the query gives them are put back in that order by the caller.
+        const bool reread = !m_orderBy.isEmpty() && !m_orderedByCommand;
+        m_orderBy.clear();
         m_orderedByCommand = false;
+        if (!reread)
+            return false;
+        read(m_activeFilter, m_activeWhere);
         return true;
     }
     // the one field of the result a name gives, or null

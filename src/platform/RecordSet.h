@@ -58,6 +58,8 @@ public:
     void setValue(int row, int column, const QVariant &value);
     // Whether a value was changed in memory since the rows were read.
     bool isModified() const { return m_modified; }
+    // Counts the times the rows were read anew (opened, re-read, cleared).
+    int readCount() const { return m_readCount; }
 
     // Moves to the first row whose field begins with prefix; false (and the cursor
     // unchanged) when none does. Case-sensitive unless caseInsensitive.
@@ -65,6 +67,9 @@ public:
 
     // Reorders the rows (stable); the current row stays on the same record.
     void sortRows(const std::function<bool(const std::vector<QVariant> &, const std::vector<QVariant> &)> &less);
+    // Puts the rows held back in the order they were read in (rows added since, after
+    // them); the current row stays on the same record.
+    void restoreReadOrder();
 
 signals:
     void aboutToReset();
@@ -91,10 +96,14 @@ private:
     bool m_open = false;
     std::vector<Field> m_fields;
     std::vector<std::vector<QVariant>> m_rows;
+    std::vector<qint64> m_readOrder;  // per row: its place among the rows as they came
+    qint64 m_nextReadOrder = 0;
+    void reorder(const std::vector<size_t> &order);
     int m_row = -1;
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
+    int m_readCount = 0;
 };
 
 // A query's rows. open() reads the first chunk; the rest are read as they are needed,
@@ -142,10 +151,14 @@ public:
     // of the present rows. False, with nothing changed, when the engine cannot do it: a
     // field that is not a plain, uniquely named result column of a sortable kind, a query
     // that is no SELECT, or values changed in memory. The order stays for requery() until
-    // the command text changes or an empty list is given.
+    // the command text changes or an empty list is given. An empty list reads the rows
+    // again in the query's own order when they were read in one of the engine's (true);
+    // otherwise (false) they came in the query's order and restoreReadOrder() puts them back.
     bool orderOnEngine(const std::vector<std::pair<QString, bool>> &keys);
 
     bool canFetchMore() const override { return bool(m_cursor) || m_pagedMore || m_resumeAt >= 0; }
+    // Whether the rows held were read in an order given to orderOnEngine().
+    bool readInEngineOrder() const { return m_rowsOrdered && !m_orderBy.isEmpty(); }
 
     // The rows past those read, for one reader that passes over them once, in order, and
     // keeps none (an export of every row): they come as fetchMore() would give them, a

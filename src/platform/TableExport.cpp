@@ -60,6 +60,10 @@ public:
 protected:
     void begin() override
     {
+        if (options.bom && !options.gbk)
+            put(QByteArrayLiteral("\xEF\xBB\xBF"));
+        if (!options.header)
+            return;
         QStringList captions;
         for (const Column &c : columns)
             captions.append(field(c.caption));
@@ -172,9 +176,11 @@ protected:
                 xml.writeAttribute(QStringLiteral("null"), QStringLiteral("true"));
                 continue;
             }
+            const QString value = text(row, c);
+            checkCharacters(value, row, c);
             xml.writeStartElement(QStringLiteral("field"));
             xml.writeAttribute(QStringLiteral("name"), columns[size_t(c)].name);
-            xml.writeCharacters(text(row, c));
+            xml.writeCharacters(value);
             xml.writeEndElement();
         }
         xml.writeEndElement();
@@ -215,6 +221,19 @@ private:
     {
         if (xml.hasError())
             throw Error(out.errorString());
+    }
+    // XML 1.0 has no way to hold control characters other than tab and line breaks,
+    // not even as character references: name the value instead of failing blindly.
+    void checkCharacters(const QString &value, int row, int column) const
+    {
+        for (QChar ch : value) {
+            const char16_t u = ch.unicode();
+            if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+                throw Error(QStringLiteral("第 %1 行“%2”列的值含有控制字符 U+%3，XML 文件不能容纳。")
+                                .arg(row + 1)
+                                .arg(columns[size_t(column)].caption,
+                                     QString::number(int(u), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        }
     }
     QXmlStreamWriter xml;
 };

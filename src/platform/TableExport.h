@@ -90,7 +90,8 @@ struct Options {
     // Values as text: by these formats, or (when not set) as the grid shows them.
     const Formats *formats = nullptr;
     bool gbk = true;          // text targets: GBK, else UTF-8
-    bool header = false;      // text target: a first line of captions (CSV always has one)
+    bool header = false;      // text and CSV targets: a first line of captions
+    bool bom = false;         // CSV in UTF-8: a byte-order mark first (for spreadsheets)
     QString title;            // HTML title, XML table name, SQL table name
 };
 

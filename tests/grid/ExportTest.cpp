@@ -6,6 +6,9 @@
 #include "grid/DataSetSort.h"
 
 #include <QClipboard>
+#include <QMainWindow>
+#include <QMdiArea>
+#include "platform/Error.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +254,7 @@ TEST(TableExport, CsvDbfAndSqlTargets)
 
     tableexport::Options utf8;
     utf8.gbk = false;
+    utf8.header = true;
     ASSERT_TRUE(tableexport::write(tableexport::Format::Csv, source, dir.file("t.csv"), utf8));
     const QJsonArray csv = python(kCsv, dir.file("t.csv")).toArray();
     ASSERT_EQ(csv.size(), 3);
@@ -370,3 +374,88 @@ TEST(ReportTemplates, LookupByUpperCasedKey)
 }
 
 }  // namespace
+
+TEST(TableExport, CsvCaptionLineAndByteOrderMark)
+{
+    db::MemTable t;
+    t.setFields({{"code", db::FieldKind::FixedText, 10}, {"名称", db::FieldKind::WideText, 20}});
+    t.append({"A1", "北京"});
+    tableexport::RecordSetSource source(t);
+    struct Case {
+        bool header, bom, gbk;
+        QByteArray starts;
+    };
+    const Case cases[] = {
+        {false, false, false, "A1,"},
+        {true, false, false, "code,"},
+        {true, true, false, "\xEF\xBB\xBF" "code,"},
+        {false, true, false, "\xEF\xBB\xBF" "A1,"},
+        {true, true, true, "code,"},  // no mark in GBK
+    };
+    for (const Case &c : cases) {
+        tableexport::Options options;
+        options.header = c.header;
+        options.bom = c.bom;
+        options.gbk = c.gbk;
+        const QByteArray bytes = tableexport::bytes(tableexport::Format::Csv, source, options);
+        EXPECT_TRUE(bytes.startsWith(c.starts)) << c.header << c.bom << c.gbk << " " << bytes.toStdString();
+        EXPECT_EQ(bytes.count("\r\n"), c.header ? 2 : 1);
+    }
+}
+
+TEST(TableExport, XmlNamesTheValueWithAControlCharacter)
+{
+    TempDir dir;
+    db::MemTable t;
+    t.setFields({{"code", db::FieldKind::FixedText, 10}, {"memo", db::FieldKind::WideText, 20}});
+    t.append({"A1", "tab\tand\r\nlines"});
+    t.append({"A2", QString("bell") + QChar(7)});
+    tableexport::RecordSetSource source(t);
+    try {
+        tableexport::write(tableexport::Format::Xml, source, dir.file("c.xml"));
+        FAIL() << "written";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), "第 2 行“memo”列的值含有控制字符 U+0007，XML 文件不能容纳。");
+    }
+    EXPECT_FALSE(QFile::exists(dir.file("c.xml")));
+    t.removeCurrent();
+    EXPECT_TRUE(tableexport::write(tableexport::Format::Xml, source, dir.file("c.xml")));
+}
+
+// An MDI window's exports and prints carry its own caption, not the main window's.
+TEST(GridExportCaption, IsTheCaptionOfTheWindowTheGridIsOn)
+{
+    QMainWindow main;
+    main.setWindowTitle("澜拓软件控制台");
+    auto *area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    auto *child = new QWidget;
+    child->setWindowTitle("操作员管理");
+    auto *childGrid = new DataGrid(child);
+    area->addSubWindow(child);
+    QWidget topLevel;
+    topLevel.setWindowTitle("系统日志");
+    auto *topGrid = new DataGrid(&topLevel);
+    const std::pair<DataGrid *, QString> cases[] = {{childGrid, "操作员管理"}, {topGrid, "系统日志"}};
+    for (const auto &[grid, caption] : cases)
+        EXPECT_EQ(GridOutput::windowCaption(grid), caption);
+}
+
+// The text export writes values as the grid shows them, a column's own date-time format included.
+TEST(GridExportText, WritesDateTimesAsShown)
+{
+    db::MemTable t;
+    t.setFields({{"at", db::FieldKind::DateTime, 8}});
+    t.append({QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7))});
+    QWidget window;
+    auto *grid = new DataGrid(&window);
+    grid->setColumns({{.fieldName = "at", .caption = "时间", .dateTimeFormat = "yyyy年M月d日 hh:mm:ss"}});
+    grid->setDataSource(&t);
+    GridOutput::GridSource source(grid);
+    const QString shown = grid->model()->data(grid->model()->index(0, 0)).toString();
+    EXPECT_EQ(shown, "2024年3月1日 09:05:07");
+    tableexport::Options utf8;
+    utf8.gbk = false;
+    EXPECT_EQ(QString::fromUtf8(tableexport::bytes(tableexport::Format::Text, source, utf8)), shown + "\r\n");
+    grid->setDataSource(nullptr);
+}

@@ -21,8 +21,7 @@ TEST(GridLayout, SurvivesTheRoundTrip)
     layout.columns = {{"user_code", 80, true, Qt::AlignLeft, Qt::AlignHCenter},
                       {"a,b", 0, false, Qt::AlignRight, Qt::AlignLeft},
                       {"名称", 120, true, Qt::AlignHCenter, Qt::AlignRight}};
-    layout.sortColumn = "user_code";
-    layout.sortDescending = true;
+    layout.sortColumns = {{"user_code", true}, {"名称", false}};
     layout.groupPanel = true;
     layout.recordIndicator = true;
     layout.multiSort = true;

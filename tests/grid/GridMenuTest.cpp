@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -615,4 +616,84 @@ TEST_F(GridMenuTest, TheColumnFilterDrawsAButtonOnEveryCaption)
     EXPECT_FALSE(darkAt(arrow));
     grid->setColumnFilterEnabled(true);
     EXPECT_TRUE(darkAt(arrow));
+}
+
+// A column's value list holds its values in their kind's order and scrolls in one column.
+TEST(ColumnValueList, ValuesInTheirKindsOrderInOneScrollingColumn)
+{
+    db::MemTable t;
+    t.setFields({{"day", db::FieldKind::DateTime, 8}, {"qty", db::FieldKind::Integer, 4},
+                 {"name", db::FieldKind::WideText, 10}});
+    for (int i = 0; i < 300; ++i)
+        t.append({QDateTime(QDate(2024, 9, 1).addDays(i % 60), QTime(8, 0)), 300 - i, QString("n%1").arg(i % 3)});
+    QWidget window;
+    auto *grid = new DataGrid(&window);
+    grid->setColumns({{.fieldName = "day", .caption = "日期", .dateTimeFormat = "M月d日"},
+                      {.fieldName = "qty", .caption = "数量"},
+                      {.fieldName = "name", .caption = "名称"}});
+    grid->setDataSource(&t);
+    (new QVBoxLayout(&window))->addWidget(grid);
+    window.resize(400, 300);
+    window.show();
+    grid->setColumnFilterEnabled(true);
+    struct Case {
+        int column;
+        QStringList first;
+    };
+    const Case cases[] = {
+        {0, {"9月1日", "9月2日"}},
+        {1, {"1", "2", "3"}},
+        {2, {"n0", "n1", "n2"}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QStringList> values = grid->columnValues(c.column);
+        ASSERT_TRUE(values);
+        EXPECT_EQ(values->mid(0, c.first.size()), c.first) << c.column;
+    }
+    const QStringList days = *grid->columnValues(0);
+    EXPECT_LT(days.indexOf("10月1日"), days.indexOf("10月10日"));
+    EXPECT_LT(days.indexOf("9月30日"), days.indexOf("10月1日"));
+
+    auto *header = static_cast<ColumnFilterHeader *>(grid->view()->horizontalHeader());
+    header->openValueList(1, window.mapToGlobal(QPoint(0, 0)));
+    QMenu *list = header->valueList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->actions().size(), 301);
+    const QRect screen = list->screen()->availableGeometry();
+    EXPECT_LE(list->height(), screen.height());
+    EXPECT_LT(list->width(), screen.width() / 3);  // one column, not six
+    list->close();
+    grid->setDataSource(nullptr);
+}
+
+// Each lock comes back when the window opens again.
+TEST_F(GridMenuTest, EveryLockComesBackWhenTheWindowOpensAgain)
+{
+    struct Case {
+        const char *command;
+        QList<int> left, right;
+    };
+    const Case cases[] = {
+        {"左边列锁定", {0}, {}},
+        {"右边列锁定", {}, {4}},
+        {"左右边列锁定", {0}, {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        openOn(window->grid1);
+        choose("恢复默认设置");
+        openOn(window->grid1);
+        choose(c.command);
+        window->close();
+        window.reset();
+        window = std::make_unique<TwoGridWindow>();
+        window->show();
+        prepareGrids(window.get());
+        QApplication::processEvents();
+        ColumnLock *lock = window->grid1->columnLock();
+        EXPECT_EQ(lock->fixedColumns(true), c.left);
+        EXPECT_EQ(lock->fixedColumns(false), c.right);
+        EXPECT_EQ(lock->view(true) != nullptr, !c.left.isEmpty());
+        EXPECT_EQ(lock->view(false) != nullptr, !c.right.isEmpty());
+    }
 }

@@ -226,7 +226,9 @@ TEST_F(GroupedGrid, ExportsShowGroupCaptionsAndFooters)
     EXPECT_EQ(sheet[4][4].toString(), "3");
 
     // CSV holds the records only
-    EXPECT_EQ(QString::fromUtf8(tableexport::bytes(tableexport::Format::Csv, source, utf8)).count("\r\n"), 7);
+    tableexport::Options csv = utf8;
+    csv.header = true;
+    EXPECT_EQ(QString::fromUtf8(tableexport::bytes(tableexport::Format::Csv, source, csv)).count("\r\n"), 7);
 
     // and through the menu, as the user saves it
     scripted.answerFile(dir.file("grouped"));

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -150,6 +151,7 @@ TEST_P(LazyGridCommands, CommandsNeedingEveryRowReadWithProgressAndCancelGivesTh
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_TRUE(seen.first().contains("已读取")) << seen.first().toStdString();
         EXPECT_FALSE(done);
+        EXPECT_EQ(grid->footer()->isVisibleTo(grid), grid->isFooterVisible());
         EXPECT_LT(log->fetchedCount(), Rows);
         EXPECT_EQ(grid->groupModel(), nullptr);  // the view shows the rows read, one to one
         EXPECT_EQ(grid->view()->model()->rowCount(), log->fetchedCount());
@@ -252,3 +254,74 @@ INSTANTIATE_TEST_SUITE_P(Engines, LazyGridCommands, ::testing::Values(Engine::Sq
                          [](const auto &info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
 
 }  // namespace
+
+// End, Ctrl+End and the scroll bar dragged to the bottom read to the query's end (with
+// the progress window); the highlight goes with the current row, Ctrl or not.
+TEST_P(LazyGridCommands, TheEndOfTheListIsTheEndOfTheQuery)
+{
+    QTableView *view = grid->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    struct Case {
+        const char *name;
+        std::function<void()> reach;
+        int row;  // the current row after, -1: the last
+    };
+    const std::vector<Case> cases = {
+        {"End", [&] { QTest::keyClick(view, Qt::Key_End); }, -1},
+        {"Ctrl+End", [&] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); }, -1},
+        {"scroll bar dragged to the bottom",
+         [&] {
+             bar->setSliderDown(true);
+             bar->setValue(bar->maximum());
+             QApplication::processEvents();
+             EXPECT_LT(log->fetchedCount(), 1000);  // not a chunk at a time while held
+             bar->setSliderDown(false);
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log->requery();
+        QApplication::processEvents();
+        view->setFocus();
+        ASSERT_LT(log->fetchedCount(), 1000);
+        runCancelling(c.reach, -1);
+        EXPECT_EQ(log->fetchedCount(), Rows);
+        EXPECT_EQ(grid->currentRow(), c.row < 0 ? Rows - 1 : c.row);
+        EXPECT_EQ(grid->selectedRows(), QList<int>{grid->currentRow()});
+        if (c.row >= 0) {
+            EXPECT_EQ(bar->value(), bar->maximum());
+        }
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(grid->currentRow(), 0);
+        EXPECT_EQ(grid->selectedRows(), QList<int>{0});
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(grid->selectedRows(), QList<int>{grid->currentRow()});
+    }
+    // cancelled, the current row stays
+    log->requery();
+    QApplication::processEvents();
+    runCancelling([&] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); }, 0);
+    EXPECT_LT(log->fetchedCount(), Rows);
+    EXPECT_EQ(grid->currentRow(), 0);
+}
+
+// Grouping a long list read to its end sorts it with the progress window; 取消 gives the
+// grouping up and leaves the rows as they were.
+TEST_P(LazyGridCommands, GroupingALongListSortsWithProgressAndCancelGivesItUp)
+{
+    log->fetchAll();
+    const QStringList seen = runCancelling([&] { grid->groupByColumn(1); }, 0);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.first().startsWith("正在排序")) << seen.first().toStdString();
+    EXPECT_TRUE(grid->groupColumns().isEmpty());
+    EXPECT_EQ(grid->groupModel(), nullptr);
+    EXPECT_FALSE(grid->isGroupPanelVisible());
+    EXPECT_EQ(log->value(0, 0).toInt(), 1);
+
+    runCancelling([&] { grid->groupByColumn(1); }, -1);
+    EXPECT_EQ(grid->groupColumns(), QList<int>{1});
+    ASSERT_NE(grid->groupModel(), nullptr);
+    EXPECT_EQ(log->value(0, 1).toString(), "note 1");
+    EXPECT_EQ(log->value(1, 1).toString(), "note 10");
+}

@@ -207,6 +207,7 @@ TEST_P(SortFilter, SortDialogKeepsItsChoiceInTheLayoutFile)
     });
     run(GridMenu::SortDatabase);
     EXPECT_EQ(DataSetSort::sortString(*items), "");
+    EXPECT_EQ(codes(*items), (QStringList{"A01", "A02", "A03", "A04"}));  // the query's order again
     EXPECT_EQ(key("DefaultSort"), "name DESC,code");
 
     // Cancel changes nothing.
@@ -222,6 +223,82 @@ TEST_P(SortFilter, SortDialogKeepsItsChoiceInTheLayoutFile)
     for (const char *name : {"DefaultSort", "code_NO", "code_SORT", "code_SORTTYPE", "name_NO", "made_SORTTYPE"})
         EXPECT_EQ(key(name), "-") << name;
     EXPECT_EQ(key("gone_NO"), "7");
+}
+
+// 恢复默认设置 after a first sort: the order before it was none, which is the query's own.
+TEST_P(SortFilter, RestoringDefaultsAfterAFirstSortGivesTheQuerysOrderBack)
+{
+    if (!items)
+        return;
+    whenModal([](QWidget *w) {
+        QAbstractItemModel *model = qobject_cast<Tw_setup_adodataset_sort *>(w)->grid()->view()->model();
+        model->setData(model->index(2, 1), Qt::Checked, Qt::CheckStateRole);  // 数量
+        model->setData(model->index(2, 3), "降序");
+        find<QPushButton>(w, "BitBtn_ok")->click();
+    });
+    run(GridMenu::SortDatabase);
+    EXPECT_EQ(codes(*items), (QStringList{"A04", "A03", "A02", "A01"}));
+    run(GridMenu::RestoreDefaults);
+    EXPECT_EQ(codes(*items), (QStringList{"A01", "A02", "A03", "A04"}));
+    EXPECT_EQ(DataSetSort::sortString(*items), "");
+}
+
+// The order a grid was sorted in holds after its data set is read again, and sortString()
+// says so; a read that cannot keep it would say none.
+TEST_P(SortFilter, ASortHoldsAfterTheRowsAreReadAgain)
+{
+    if (!items)
+        return;
+    struct Case {
+        const char *what;
+        std::function<void()> reread;
+        QStringList codes;
+    };
+    const std::vector<Case> cases = {
+        {"requery", [&] { items->requery(); }, {"A04", "A03", "A02", "A01"}},
+        {"filter", [&] { applyRecordFilter(*items, {{"AND", "qty", ">", "10"}}); }, {"A04", "A03", "A02"}},
+        {"filter, then requery", [&] { items->requery(); }, {"A04", "A03", "A02", "A01"}},
+    };
+    grid->sortByColumn(2, Qt::DescendingOrder);
+    for (const Case &c : cases) {
+        c.reread();
+        QApplication::processEvents();
+        EXPECT_EQ(codes(*items), c.codes) << c.what;
+        EXPECT_EQ(DataSetSort::sortString(*items), "qty DESC") << c.what;
+        EXPECT_EQ(grid->columnSortOrder(2), Qt::DescendingOrder) << c.what;
+    }
+}
+
+// Caption sorts, the Shift+click ones too, come back with the layout; a group column keeps
+// its own direction when another column is sorted.
+TEST_P(SortFilter, CaptionSortsComeBackWithTheLayoutAndGroupsKeepTheirDirection)
+{
+    if (!items)
+        return;
+    grid->setMultiColumnSort(true);
+    grid->sortByColumn(4, Qt::DescendingOrder);
+    grid->sortByColumn(0, Qt::AscendingOrder, true);  // Shift+click
+    const QStringList sorted = codes(*items);
+    EXPECT_EQ(sorted, (QStringList{"A04", "A03", "A02", "A01"}));
+    grid->saveLayout(layoutFile(), "w_Item_Manage1_dxDBGrid1");
+    DataSetSort::apply(*items, "");
+    grid->sortByColumn(3, Qt::AscendingOrder);
+    ASSERT_TRUE(grid->loadLayout(layoutFile(), "w_Item_Manage1_dxDBGrid1"));
+    EXPECT_EQ(grid->columnSortOrder(4), Qt::DescendingOrder);
+    EXPECT_EQ(grid->columnSortOrder(0), Qt::AscendingOrder);
+    EXPECT_EQ(grid->columnSortOrder(3), std::nullopt);
+    EXPECT_EQ(codes(*items), sorted);
+
+    grid->groupByColumn(2);
+    grid->clickCaption(2);
+    grid->clickCaption(2);
+    ASSERT_EQ(grid->columnSortOrder(2), Qt::DescendingOrder);
+    for (auto sort : {std::function<void()>([&] { grid->clickCaption(0); }),
+                      std::function<void()>([&] { grid->sortByColumn(1, Qt::AscendingOrder); })}) {
+        sort();
+        EXPECT_EQ(grid->columnSortOrder(2), Qt::DescendingOrder);
+        EXPECT_EQ(codes(*items), (QStringList{"A04", "A03", "A02", "A01"}));
+    }
 }
 
 // The engine sifts the rows first by the conditions it decides no more strictly than the

@@ -3,10 +3,27 @@
 #include "grid/ui/DataGrid.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
 
 ColumnFilterHeader::ColumnFilterHeader(DataGrid *grid, QWidget *parent)
     : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
@@ -71,6 +88,13 @@ void ColumnFilterHeader::openValueList(int column, const QPoint &globalPos)
         return;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("ColumnValueList"));
+    // A long list scrolls in one column instead of filling the screen with columns.
+    static QProxyStyle *scrolling = [] {
+        auto *style = new ScrollingMenuStyle;
+        style->setParent(qApp);
+        return style;
+    }();
+    menu->setStyle(scrolling);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto *group = new QActionGroup(menu);
     const QString current = m_grid->columnValueFilter(column);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -34,7 +35,12 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QTableView::paintEvent(event);
-        GroupRows::paint(this, m_left);
+        GroupRows::paint(this, m_left ? GroupRows::Part::Mark : GroupRows::Part::Background);
+        // The edge toward the scrolling columns, on both sides alike.
+        QPainter painter(viewport());
+        painter.setPen(palette().dark().color());
+        const int x = m_left ? viewport()->width() - 1 : 0;
+        painter.drawLine(x, 0, x, viewport()->height());
     }
 
 private:

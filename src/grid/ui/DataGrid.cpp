@@ -129,6 +129,19 @@ void DataGrid::setDataSource(db::RecordSet *records)
         connect(records, &db::RecordSet::reset, this, [this] {
             followRecordSet();
             refreshSummaries();
+            // A re-read (another filter, a new record, a refresh) brings the rows in the
+            // query's order: the sort in effect is put back once the read is over.
+            if (!m_resortPending) {
+                m_resortPending = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_resortPending = false;
+                        if (db::RecordSet *records = dataSource())
+                            DataSetSort::reapply(*records);
+                    },
+                    Qt::QueuedConnection);
+            }
             // Groups, filters and footer figures need every row: read once the data
             // set's own read is over, not from inside it.
             if (needsAllRows() && !m_readPending) {

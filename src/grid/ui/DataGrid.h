@@ -203,7 +203,7 @@ private:
     int recordRowOf(int viewRow) const;
     void followRecordSet();
     int firstVisibleColumn() const;
-    void applySort();
+    bool applySort();  // false when the user cancelled a long sort
     void updateGroupPanel();
     void repaintCaptions();
     bool footerNeedsAllRows() const;
@@ -235,6 +235,7 @@ private:
     bool m_storeLayout = false;
     bool m_syncing = false;
     bool m_readPending = false;  // a read of the rest queued after a re-read
+    bool m_resortPending = false;  // the sort queued to be put back after a re-read
     bool m_incrementalSearch = false;
     bool m_groupPanel = false;
     bool m_columnFilter = false;

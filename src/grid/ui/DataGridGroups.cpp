@@ -207,8 +207,10 @@ std::optional<QStringList> DataGrid::columnValues(int column, int limit) const
     QMap<int, QString> filters = m_valueFilters;
     filters.remove(column);
     others.setValueFilters(filters);
+    // Each text shown once, in the order of its values (dates by date, numbers by number).
+    const int field = m_model->fieldIndex(column);
     QSet<QString> seen;
-    QStringList values;
+    std::vector<std::pair<QVariant, QString>> shown;
     bool blank = false;
     for (int record : others.shownRecords()) {
         const QString text = others.cellText(record, column);
@@ -216,21 +218,16 @@ std::optional<QStringList> DataGrid::columnValues(int column, int limit) const
             blank = true;
         else if (!seen.contains(text)) {
             seen.insert(text);
-            values.append(text);
+            shown.emplace_back(field >= 0 ? m_model->recordSet()->value(record, field) : QVariant(text), text);
         }
     }
-    const bool numbers = m_model->cellAlignment(column) & Qt::AlignRight;
-    std::sort(values.begin(), values.end(), [numbers](const QString &a, const QString &b) {
-        if (numbers) {
-            bool okA = false, okB = false;
-            const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-            if (okA && okB && x != y)
-                return x < y;
-        }
-        return a < b;
+    std::stable_sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
+        const int order = DataSetSort::compareValues(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
     });
-    if (values.size() > limit)
-        values = values.mid(0, limit);
+    QStringList values;
+    for (size_t i = 0; i < shown.size() && int(i) < limit; ++i)
+        values.append(shown[i].second);
     if (blank)
         values.prepend(GroupModel::blankText());
     return values;
@@ -315,18 +312,25 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order, bool add)
 {
     if (column < 0 || column >= columnCount())
         return;
+    const QList<std::pair<int, Qt::SortOrder>> before = m_sortColumns;
+    // Group columns keep their own direction: only the other columns' sorts are replaced.
     if (!add)
-        m_sortColumns.clear();
+        m_sortColumns.removeIf([this, column](const auto &entry) {
+            return entry.first != column && !m_groupColumns.contains(entry.first);
+        });
     auto found = std::find_if(m_sortColumns.begin(), m_sortColumns.end(),
                               [column](const auto &entry) { return entry.first == column; });
     if (found != m_sortColumns.end())
         found->second = order;
     else
         m_sortColumns.append({column, order});
+    if (!applySort()) {
+        m_sortColumns = before;
+        return;
+    }
     QHeaderView *header = m_view->horizontalHeader();
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(m_sortColumns.first().first, m_sortColumns.first().second);
-    applySort();
+    header->setSortIndicator(column, order);
 }
 
 std::optional<Qt::SortOrder> DataGrid::columnSortOrder(int column) const
@@ -348,16 +352,23 @@ void DataGrid::groupByColumn(int column)
 {
     if (!canGroupBy(column))
         return;
+    // Sorted first, grouped once: the groups are made from rows in their order.
     m_groupColumns.append(column);
-    setGroupPanelVisible(true);
-    applySort();
+    const bool panel = m_groupPanel;
+    m_groupPanel = true;
+    if (applySort())
+        return;
+    m_groupColumns.removeLast();  // cancelled: the grid as it was
+    m_groupPanel = panel;
+    updateGroupPanel();
+    updateView();
 }
 
-void DataGrid::applySort()
+bool DataGrid::applySort()
 {
     db::RecordSet *records = dataSource();
     if (!records)
-        return;
+        return true;
     QList<DataSetSort::Key> keys;
     auto addKey = [&](int column, bool descending) {
         const QString field = columns()[size_t(column)].fieldName;
@@ -369,10 +380,13 @@ void DataGrid::applySort()
         addKey(c, columnSortOrder(c) == Qt::DescendingOrder);
     for (const auto &[c, order] : m_sortColumns)
         addKey(c, order == Qt::DescendingOrder);
-    if (!keys.isEmpty())
-        DataSetSort::apply(*records, DataSetSort::format(keys));
+    // A long sort in memory (grouping a long list) shows the progress window, which can cancel it.
+    if (!DataSetSort::apply(*records, DataSetSort::format(keys),
+                            GridOutput::progressWindow(window(), QStringLiteral("正在排序,请稍候..."))))
+        return false;
     updateGroupPanel();
     updateView();
+    return true;
 }
 
 void DataGrid::setGroupPanelVisible(bool visible)
@@ -411,7 +425,7 @@ void DataGrid::setFooterVisible(bool visible)
     m_footer = visible;
     if (footerNeedsAllRows() && !readAllRows())
         m_footer = false;
-    m_footerWidget->setVisible(visible);
+    m_footerWidget->setVisible(m_footer);
     refreshSummaries();
     updateView();
 }

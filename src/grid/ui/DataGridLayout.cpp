@@ -153,11 +153,8 @@ GridLayout DataGrid::layout() const
         layout.columns.push_back({columns()[size_t(c)].id(), columnWidth(c), isColumnVisible(c),
                                   columnAlignment(c), headerAlignment(c)});
     }
-    if (header->isSortIndicatorShown() && header->sortIndicatorSection() >= 0
-        && header->sortIndicatorSection() < columnCount()) {
-        layout.sortColumn = columns()[size_t(header->sortIndicatorSection())].id();
-        layout.sortDescending = header->sortIndicatorOrder() == Qt::DescendingOrder;
-    }
+    for (const auto &[c, order] : m_sortColumns)
+        layout.sortColumns.emplace_back(columns()[size_t(c)].id(), order == Qt::DescendingOrder);
     layout.groupPanel = m_groupPanel;
     for (int c : m_groupColumns)
         layout.groupColumns.append(columns()[size_t(c)].id());
@@ -200,10 +197,10 @@ void DataGrid::applyLayout(const GridLayout &layout)
         setColumnAlignment(c, entry.alignment);
         setHeaderAlignment(c, entry.headerAlignment);
     }
-    if (header->isSortIndicatorShown()) {
-        int c = layout.sortColumn.isEmpty() ? -1 : columnIndex(layout.sortColumn);
-        header->setSortIndicator(c, layout.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    }
+    QList<std::pair<int, Qt::SortOrder>> sortColumns;
+    for (const auto &[id, descending] : layout.sortColumns)
+        if (int c = columnIndex(id); c >= 0)
+            sortColumns.append({c, descending ? Qt::DescendingOrder : Qt::AscendingOrder});
     setGroupPanelVisible(layout.groupPanel);
     for (const QString &id : layout.groupColumns)
         if (int c = columnIndex(id); c >= 0 && layout.groupPanel && !m_groupColumns.contains(c))
@@ -226,7 +223,13 @@ void DataGrid::applyLayout(const GridLayout &layout)
     repaintCaptions();
     m_lock->setBands(layout.bands, layout.fixedLeft, layout.fixedRight);
     setFooterVisible(layout.footer);
-    if (!m_groupColumns.isEmpty())
+    // The rows follow the layout's sort, back to the query's order when it drops one.
+    const bool sortChanged = sortColumns != m_sortColumns;
+    m_sortColumns = sortColumns;
+    header->setSortIndicatorShown(!m_sortColumns.isEmpty());
+    if (!m_sortColumns.isEmpty())
+        header->setSortIndicator(m_sortColumns.last().first, m_sortColumns.last().second);
+    if (!m_groupColumns.isEmpty() || sortChanged)
         applySort();
     m_incrementalSearch = layout.incrementalSearch;
     setRecordIndicatorVisible(layout.recordIndicator);

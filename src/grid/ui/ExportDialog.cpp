@@ -70,6 +70,8 @@ Tw_ExportDialog::Tw_ExportDialog(DataGrid *grid, const QString &proposedFile, QW
     m_encoding->addItems({QStringLiteral("GBK"), QStringLiteral("UTF-8")});
     m_header = new QCheckBox(QStringLiteral("第一行为列标题"), this);
     m_header->setObjectName(QStringLiteral("CheckBox_Header"));
+    m_bom = new QCheckBox(QStringLiteral("UTF-8 文件开头加字节顺序标记(BOM)"), this);
+    m_bom->setObjectName(QStringLiteral("CheckBox_Bom"));
     m_table = edit(this, "Edit_TableName", QStringLiteral("data"));
 
     auto *target = new QGroupBox(QStringLiteral("导出到:"), this);
@@ -78,6 +80,7 @@ Tw_ExportDialog::Tw_ExportDialog(DataGrid *grid, const QString &proposedFile, QW
     targetForm->addRow(QStringLiteral("文件名:"), fileRow);
     targetForm->addRow(QStringLiteral("文本编码:"), m_encoding);
     targetForm->addRow(QString(), m_header);
+    targetForm->addRow(QString(), m_bom);
     targetForm->addRow(QStringLiteral("SQL表名:"), m_table);
 
     auto *formats = new QGroupBox(QStringLiteral("数据格式:"), this);
@@ -109,6 +112,8 @@ Tw_ExportDialog::Tw_ExportDialog(DataGrid *grid, const QString &proposedFile, QW
     box->addWidget(formats);
     box->addLayout(buttons);
     connect(m_target, &QComboBox::currentIndexChanged, this, &Tw_ExportDialog::targetChanged);
+    connect(m_encoding, &QComboBox::currentIndexChanged, this,
+            [this] { m_bom->setEnabled(this->target() == Csv && m_encoding->currentIndex() == 1); });
     targetChanged();
 }
 
@@ -121,7 +126,10 @@ void Tw_ExportDialog::targetChanged()
 {
     const TargetInfo &t = kTargets[target()];
     m_encoding->setEnabled(t.text);
-    m_header->setEnabled(target() == Text);
+    // Text starts without a caption line, as 另存为文本文件 writes it; CSV with one.
+    m_header->setEnabled(target() == Text || target() == Csv);
+    m_header->setChecked(target() == Csv);
+    m_bom->setEnabled(target() == Csv && m_encoding->currentIndex() == 1);
     m_table->setEnabled(target() == Sql);
     m_file->setEnabled(target() != Clipboard);
 }
@@ -158,7 +166,8 @@ void Tw_ExportDialog::accept()
     options.formats = &f;
     options.gbk = m_encoding->currentIndex() == 0;
     options.header = m_header->isChecked();
-    options.title = target() == Sql ? m_table->text().trimmed() : m_grid->window()->windowTitle();
+    options.bom = m_bom->isEnabled() && m_bom->isChecked();
+    options.title = target() == Sql ? m_table->text().trimmed() : GridOutput::windowCaption(m_grid);
     GridOutput::GridSource source(m_grid);
     try {
         if (target() == Clipboard) {

@@ -32,6 +32,7 @@ private:
     QComboBox *m_target;
     QLineEdit *m_file;
     QComboBox *m_encoding;
+    QCheckBox *m_bom = nullptr;
     QCheckBox *m_header;
     QLineEdit *m_table;
     QLineEdit *m_dateTime, *m_integer, *m_currency, *m_floating, *m_date, *m_time;

@@ -148,11 +148,12 @@ QString GridSource::text(int row, int column)
     // a streamed record's value as it is held, not copied first: this runs for every
     // value of a long export
     const int field = m_fields[size_t(column)];
+    const GridColumn &shown = m_grid->columns()[size_t(m_gridColumns[size_t(column)])];
     if (!m_rows && streamed(row, field) && !m_masked[size_t(column)]) {
         const QVariant *held = chunkValue(row, field);
-        return held ? RecordSetModel::displayText(*held) : QString();
+        return held ? RecordSetModel::displayText(shown, *held) : QString();
     }
-    return RecordSetModel::displayText(value(row, column));
+    return RecordSetModel::displayText(shown, value(row, column));
 }
 
 const QVariant *GridSource::chunkValue(int record, int field) const
@@ -160,6 +161,14 @@ const QVariant *GridSource::chunkValue(int record, int field) const
     if (record < m_chunkFirst || record - m_chunkFirst >= int(m_chunk.size()))
         return nullptr;
     return &m_chunk[size_t(record - m_chunkFirst)][size_t(field)];
+}
+
+QString windowCaption(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget())
+        if (w->isWindow() || (w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow")))
+            return w->windowTitle();
+    return {};
 }
 
 tableexport::Progress progressWindow(QWidget *parent, const QString &text)
@@ -225,7 +234,7 @@ void saveGrid(DataGrid *grid, tableexport::Format format)
 {
     GridSource source(grid);
     tableexport::Options options;
-    options.title = grid->window()->windowTitle();
+    options.title = windowCaption(grid);
     GridExport::saveToFile(format, source, Program::instance().exportFolder, options,
                            progressWindow(grid->window(), QStringLiteral("正在导出数据,请稍候...")));
 }
@@ -347,7 +356,7 @@ int previewGrid(DataGrid *grid)
     preview.setObjectName(QStringLiteral("PrintPreview"));
     preview.setWindowTitle(QStringLiteral("打印预览"));
     QPointer<DataGrid> target = grid;
-    const QString title = grid->window()->windowTitle();
+    const QString title = windowCaption(grid);
     int pages = 0;
     bool cancelled = false;
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *p) {

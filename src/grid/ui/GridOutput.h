@@ -58,6 +58,10 @@ private:
     std::vector<std::vector<QVariant>> m_chunk;
 };
 
+// The caption of the window a control is on: its own window, or the MDI child inside
+// the main window (not the main window's, which is the program's name).
+QString windowCaption(const QWidget *control);
+
 // A progress window with a cancel button for long exports and prints; shown only when
 // the work lasts. A total below 0 shows the rows read so far while they are read.
 tableexport::Progress progressWindow(QWidget *parent, const QString &text);

@@ -7,6 +7,7 @@
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/GridMenu.h"
 #include "grid/ui/GroupModel.h"
+#include "grid/ui/ColumnLock.h"
 #include "grid/ui/GroupRows.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -22,7 +24,14 @@
 // and the context menu through the grid.
 class GridView : public QTableView {
 public:
-    explicit GridView(DataGrid *grid) : QTableView(grid), m_grid(grid) {}
+    explicit GridView(DataGrid *grid) : QTableView(grid), m_grid(grid)
+    {
+        connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+            QScrollBar *bar = verticalScrollBar();
+            if (bar->value() == bar->maximum() && m_grid->readAllRows())
+                scrollToBottom();
+        });
+    }
 
     void keyboardSearch(const QString &search) override
     {
@@ -33,6 +42,31 @@ public:
     void selectAllLoaded() { QTableView::selectAll(); }
 
 protected:
+    // Ctrl with a key that moves the current row would leave the highlight behind (that
+    // is for moving through a multiple selection): the highlight goes with the row.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        if (event && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (key->modifiers() == Qt::ControlModifier && isRowMove(key->key()))
+                return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        }
+        return QTableView::selectionCommand(index, event);
+    }
+    static bool isRowMove(int key)
+    {
+        return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Up || key == Qt::Key_Down
+            || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    }
+    // The end of a lazy grid's list is the end of the query: dragging the scroll bar to the
+    // bottom reads the rest when the thumb is let go there (not 256 rows at a time while it
+    // is held), as End and Ctrl+End do.
+    void verticalScrollbarValueChanged(int value) override
+    {
+        if (verticalScrollBar()->isSliderDown() && value == verticalScrollBar()->maximum())
+            return;
+        QTableView::verticalScrollbarValueChanged(value);
+    }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         m_grid->showRowMenu(indexAt(event->pos()), event->globalPos());
@@ -60,12 +94,35 @@ protected:
                 return;
             }
         }
+        // Home and End (with Ctrl or without) go to the first and last row: the rows are
+        // the grid's unit, not the cells of one row. A lazy grid reads to the end first.
+        const int key = event->key();
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+            if (key == Qt::Key_End && !m_grid->readAllRows())
+                return;
+            const int rows = model()->rowCount();
+            if (rows > 0) {
+                const QModelIndex current = currentIndex();
+                const QModelIndex target =
+                    model()->index(key == Qt::Key_End ? rows - 1 : 0, current.isValid() ? current.column() : 0);
+                selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
+                scrollTo(target);
+            }
+            return;
+        }
         QTableView::keyPressEvent(event);
     }
     void paintEvent(QPaintEvent *event) override
     {
         QTableView::paintEvent(event);
-        GroupRows::paint(this);
+        // The caption keeps clear of the fixed bands over the view.
+        QTableView *left = m_grid->columnLock()->view(true);
+        QTableView *right = m_grid->columnLock()->view(false);
+        const int from = left ? left->width() : 0;
+        const int to = right ? right->x() - viewport()->x() : viewport()->width();
+        GroupRows::paint(this, left ? GroupRows::Part::Caption : GroupRows::Part::MarkAndCaption, from, to);
     }
 
 private:

@@ -208,12 +208,15 @@ void GroupModel::regroup()
         const int c = DataSetSort::compareValues(records->value(a, field), records->value(b, field));
         return level < size_t(m_descending.size()) && m_descending[qsizetype(level)] ? -c : c;
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto less = [&](int a, int b) {
         for (size_t level = 0; level < fields.size(); ++level)
             if (const int c = compareAt(level, a, b); c != 0)
                 return c < 0;
         return false;
-    });
+    };
+    // The grid sorts its data set by the group columns first: then they are in order already.
+    if (!std::is_sorted(order.begin(), order.end(), less))
+        std::stable_sort(order.begin(), order.end(), less);
 
     // Split the ordered records level by level.
     const auto build = [&](auto &&self, size_t level, size_t begin, size_t end, QString parentKey) -> std::vector<int> {

@@ -2,13 +2,14 @@
 
 #include "grid/ui/GroupModel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
 
 namespace GroupRows {
 
-void paint(QTableView *view, bool withCaption)
+void paint(QTableView *view, Part part, int captionLeft, int captionRight)
 {
     auto *groups = qobject_cast<GroupModel *>(view->model());
     if (!groups || groups->rowCount() == 0)
@@ -22,6 +23,11 @@ void paint(QTableView *view, bool withCaption)
         last = groups->rowCount() - 1;
     QPainter painter(viewport);
     const int width = std::min(viewport->width(), view->horizontalHeader()->length() - view->horizontalHeader()->offset());
+    if (captionRight < 0)
+        captionRight = viewport->width();
+    QFont font = view->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
     for (int row = first; row <= last; ++row) {
         if (groups->rowKind(row) != GroupModel::RowKind::Group)
             continue;
@@ -30,16 +36,21 @@ void paint(QTableView *view, bool withCaption)
         painter.fillRect(rect.adjusted(0, 0, 0, -1), selected ? view->palette().highlight() : QBrush(QColor(0xE8, 0xE8, 0xE8)));
         painter.setPen(view->palette().mid().color());
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        if (!withCaption)
+        if (part == Part::Background)
             continue;
-        QFont font = view->font();
-        font.setBold(true);
         painter.setFont(font);
         painter.setPen(selected ? view->palette().highlightedText().color() : view->palette().text().color());
         const int indent = 4 + groups->level(row) * 16;
         const QString mark = groups->isExpanded(row) ? QStringLiteral("▼ ") : QStringLiteral("▶ ");
-        painter.drawText(rect.adjusted(indent, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         mark + groups->caption(row));
+        QString text;
+        int left = captionLeft + 4;
+        switch (part) {
+        case Part::Mark: text = mark; left = indent; break;
+        case Part::Caption: text = groups->caption(row); break;
+        default: text = mark + groups->caption(row); left = captionLeft + indent; break;
+        }
+        const QRect area(left, rect.top(), std::max(captionRight - 4 - left, 0), rect.height());
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideMiddle, area.width()));
     }
 }
 

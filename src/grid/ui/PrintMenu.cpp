@@ -110,7 +110,7 @@ int printControl(QWidget *control, QPrinter &printer)
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(control)) {
         ViewSource source(view);
-        return GridOutput::printGrid(source, control->window()->windowTitle(), printer);
+        return GridOutput::printGrid(source, GridOutput::windowCaption(control), printer);
     }
     return 0;
 }
