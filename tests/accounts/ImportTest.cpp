@@ -455,7 +455,7 @@ TEST_F(Import, TheChosenFileIsNeverWritten)
 {
     const QString accountFile = root.file("database/account.mdb");
     const QString sourceFile = root.file("database/old.mdb");
-    const QString textInNumber = "update info_client set c_id = '北京市' where rowid = (select min(rowid) from info_client)";
+    const QString textInNumber = "update info_client set c_choose = '北京市' where rowid = (select min(rowid) from info_client)";
     struct Case {
         const char *what;
         QString accountChange;  // run on the account before the import
