@@ -83,7 +83,8 @@ bool importAccount(const AccountRecord &row, AccountWorkspace &ws)
     const QString password = Program::instance().accessPassword();
     ws.account.close();
     try {
-        ws.account.open(connstr::accessPersisted(chosen, password));
+        // the chosen file (another account, a backup) is only read
+        ws.account.open(connstr::accessReadOnly(chosen, password));
     } catch (const Error &e) {
         ws.account.close();
         showMessage(QStringLiteral("引入帐套数据库联接失败!") + CR + e.text());
@@ -125,9 +126,11 @@ bool importAccount(const AccountRecord &row, AccountWorkspace &ws)
     progress->repaint();
 
     // Into a file account the engine moves the rows itself where their values need no
-    // converting: the source is attached to the account's connection, outside the
-    // transaction (SQLite attaches only there), and detached after it, also after a
-    // failure. When it cannot be attached, every row goes the slower way.
+    // converting: the source is attached read-only to the account's connection, outside
+    // the transaction (SQLite attaches only there), and detached after it, also after a
+    // failure. The copy then names the account's tables as "main.", so that a table the
+    // account lacks fails instead of being found in the source. When the source cannot
+    // be attached, every row goes the slower way.
     std::optional<db::sqlite::AttachedFile> attached;
     if (ws.second.engine() == db::Engine::Sqlite) {
         try {
@@ -142,8 +145,7 @@ bool importAccount(const AccountRecord &row, AccountWorkspace &ws)
         try {
             transaction.emplace(ws.second);
         } catch (const Error &) {
-            // The account's write transaction also takes the write lock of the attached
-            // file: while another program writes that file, go without it.
+            // The transaction could not begin with the source attached: go without it.
             if (!attached)
                 throw;
             attached.reset();

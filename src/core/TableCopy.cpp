@@ -207,7 +207,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     TableScope scope(m_destination);
     const auto undoTable = [&] { scope.undo(); };
     const auto keepTable = [&] { scope.keep(); };
-    const QString name = tablecopy::tableForSql(m_destination, table);
+    const QString name = destinationTable(table);
 
     // Empty the destination table; the emptying stays when only rows fail later.
     try {
@@ -221,7 +221,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     std::vector<db::Field> destinationFields;
     if (!reader) {
         try {
-            destinationFields = m_destination.tableFields(table);
+            destinationFields = destinationFieldsOf(table);
         } catch (const Error &e) {
             undoTable();
             reportTableFailure(e.text());
@@ -329,6 +329,21 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     keepTable();
     if (tableRows > 0)
         showProgress(progress, tableRows);
+}
+
+// With a source file attached to the destination's connection a bare name would find the
+// source's table where the destination lacks it: the destination's are named as "main.".
+QString TableCopy::destinationTable(const QString &table) const
+{
+    const QString name = tablecopy::tableForSql(m_destination, table);
+    return m_attachedSource.isEmpty() ? name : QStringLiteral("main.") + name;
+}
+
+std::vector<db::Field> TableCopy::destinationFieldsOf(const QString &table)
+{
+    if (m_attachedSource.isEmpty())
+        return m_destination.tableFields(table);
+    return m_destination.query("select * from " + destinationTable(table) + " limit 0")->fields();
 }
 
 // On SQLite keeping a table (making its indexes again, writing its pages) takes long: the

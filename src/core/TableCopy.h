@@ -137,6 +137,8 @@ private:
     bool copyAttached(const QString &table, const QString &sqlTable, const std::vector<db::Field> &destinationFields,
                       TableScope &scope, WaitWindow &progress);
     bool moveWhole(tablecopy::AttachedTable &attached, TableScope &scope, WaitWindow &progress);
+    QString destinationTable(const QString &table) const;
+    std::vector<db::Field> destinationFieldsOf(const QString &table);
     void reportRowFailure(const QString &errorText);
     void reportTableFailure(const QString &errorText);
     QString counterText() const;

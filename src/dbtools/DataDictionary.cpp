@@ -6,6 +6,8 @@
 #include "platform/UiServices.h"
 
 #include <QObject>
+#include <cmath>
+#include <optional>
 
 namespace dbtools {
 
@@ -19,16 +21,24 @@ db::Connection &console()
 const QString TableName = QStringLiteral("table_name");
 const QString FieldName = QStringLiteral("field_name");
 
-// An imported number: an empty value counts as 0.
-int wholeNumber(const QVariant &value)
+// An imported number: an empty value counts as 0, a logical value as 1 or 0, a number is
+// rounded; none for a text that is no number.
+std::optional<int> wholeNumber(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return 0;
     bool ok = false;
     const double d = text.toDouble(&ok);
-    return ok ? int(qBound(double(INT_MIN), double(qRound64(d)), double(INT_MAX))) : 0;
+    if (!ok || std::isnan(d))
+        return std::nullopt;
+    return int(qBound(double(INT_MIN), double(qRound64(qBound(-9.0e18, d, 9.0e18))), double(INT_MAX)));
 }
+
+// Failed rows named in the closing message at most; the count says how many there were.
+constexpr int NamedFailures = 10;
 
 }  // namespace
 
@@ -250,37 +260,68 @@ int DataDictionary::importRows(db::RecordSet &rows)
               cRemark = column("field_remark");
     auto cell = [&](int row, int c) { return c < 0 ? QVariant() : rows.value(row, c); };
     int added = 0;
+    int existing = 0;
+    QStringList failures;  // "第N行 table.field: reason", in row order
+    const std::pair<int, const char *> numbers[] = {
+        {cNo, "序号"}, {cLength, "字段长度"}, {cPrecision, "小数精度"}, {cNull, "允许空值"}};
     for (int r = 0; r < rows.recordCount(); ++r) {
         FieldEntry e;
         e.tableName = cell(r, cTable).toString();
-        e.fieldNo = wholeNumber(cell(r, cNo));
         e.fieldName = cell(r, cField).toString();
         e.chineseName = cell(r, cChinese).toString();
         e.fieldType = cell(r, cType).toString();
-        e.fieldLength = wholeNumber(cell(r, cLength));
-        e.fieldPrecision = wholeNumber(cell(r, cPrecision));
         e.defaultValue = cell(r, cDefault).toString();
         e.fieldRemark = cell(r, cRemark).toString();
         e = e.trimmed();
-        const int allowNull = wholeNumber(cell(r, cNull));
-        try {
-            if (!exists(e.tableName, e.fieldName)) {
-                ConsoleTransaction transaction(console());
-                db::Params p = entryParams(e);
-                p.set(QStringLiteral("allow_null"), allowNull);
-                insert(p);
-                transaction.commit();
-                ++added;
-                m_tables.isOpen() ? m_tables.requery() : m_tables.open();
+        const auto fail = [&](const QString &reason) {
+            failures << QStringLiteral("第%1行 %2.%3: %4").arg(r + 1).arg(e.tableName, e.fieldName, reason);
+        };
+        std::optional<int> values[4];
+        QString notNumber;
+        for (int k = 0; k < 4; ++k) {
+            values[k] = wholeNumber(cell(r, numbers[k].first));
+            if (!values[k] && notNumber.isEmpty())
+                notNumber = QStringLiteral("%1“%2”不是数字").arg(QString::fromUtf8(numbers[k].second),
+                                                                  cell(r, numbers[k].first).toString().trimmed());
+        }
+        if (!notNumber.isEmpty()) {
+            fail(notNumber);
+        } else {
+            e.fieldNo = *values[0];
+            e.fieldLength = *values[1];
+            e.fieldPrecision = *values[2];
+            try {
+                if (exists(e.tableName, e.fieldName)) {
+                    ++existing;
+                } else {
+                    ConsoleTransaction transaction(console());
+                    db::Params p = entryParams(e);
+                    p.set(QStringLiteral("allow_null"), *values[3]);
+                    insert(p);
+                    transaction.commit();
+                    ++added;
+                    m_tables.isOpen() ? m_tables.requery() : m_tables.open();
+                }
+            } catch (const Error &error) {
+                // the row is skipped (its transaction rolled back), the others go on
+                fail(error.text());
             }
-        } catch (const Error &) {
-            // a row that fails is skipped (its transaction rolled back)
         }
         progress->setValue(0, r + 1);
         ui().processEvents();
     }
     progress.reset();
-    showMessage(QStringLiteral("数据字典导入完毕!"));
+    // the closing line as it stands, the counts below it
+    QString message = QStringLiteral("数据字典导入完毕!\r新增%1条，未新增%2条（已存在%3条，出错%4条）。")
+                          .arg(added)
+                          .arg(existing + failures.size())
+                          .arg(existing)
+                          .arg(failures.size());
+    for (const QString &failure : failures.mid(0, NamedFailures))
+        message += QLatin1Char('\r') + failure;
+    if (failures.size() > NamedFailures)
+        message += QStringLiteral("\r……");
+    showMessage(message);
     return added;
 }
 

@@ -52,8 +52,10 @@ public:
     db::MemTable &importStructure() { return m_import; }
     static QStringList importLabels();
     static QStringList importKeyFields();
-    // Adds the rows of an import result that are not described yet; rows that fail are
-    // skipped silently. Shows the progress window and the closing message. Returns the
+    // Adds the rows of an import result that are not described yet. A row whose number
+    // column holds a text that is no number, or whose insert fails, is skipped; the
+    // closing message counts the rows added, those already described and those that
+    // failed, and names the first failed ones. Shows the progress window. Returns the
     // number of entries added.
     int importRows(db::RecordSet &rows);
 

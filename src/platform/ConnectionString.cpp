@@ -50,6 +50,11 @@ QString accessPersisted(const QString &path, const QString &password)
     return access(path, password, "True");
 }
 
+QString accessReadOnly(const QString &path, const QString &password)
+{
+    return accessPersisted(path, password) + QStringLiteral(";Mode=Read");
+}
+
 QString sqlServer(const QString &user, const QString &password, const QString &database,
                   const QString &serverName)
 {

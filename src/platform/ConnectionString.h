@@ -24,6 +24,9 @@ inline const QString sqlServerProvider = QStringLiteral("SQLOLEDB.1");
 QString accessClosed(const QString &path, const QString &password);
 // Access file, "Persist Security Info=True" (import, backup file, template, upgrade).
 QString accessPersisted(const QString &path, const QString &password);
+// The persisted form with "Mode=Read": the file is opened for reading only (a file the
+// import reads, which may be another account or a backup).
+QString accessReadOnly(const QString &path, const QString &password);
 // A database on the server.
 QString sqlServer(const QString &user, const QString &password, const QString &database,
                   const QString &server);

@@ -4,6 +4,7 @@
 #include "platform/XlsReader.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace tablefile {
 
@@ -72,6 +73,9 @@ private:
     int m_row = 0;
 };
 
+// The rows are read by one statement that runs to its end when the first is asked for:
+// no statement stays open on the file while the wizard shows a page, so that another
+// program (or this one, on the console database) can write it meanwhile.
 class DatabaseTableReader : public TableReader {
 public:
     DatabaseTableReader(db::Connection &connection, const QString &table)
@@ -80,33 +84,56 @@ public:
         m_sql = QStringLiteral("select * from ") + connection.quoteIdentifier(table);
         auto count = connection.query(QStringLiteral("select count(*) from ") + connection.quoteIdentifier(table));
         m_count = count->next() ? count->value(0).toInt() : 0;
-        restart();
-        m_fields = m_cursor->fields();
+        count.reset();
+        m_fields = connection.query(m_sql + QStringLiteral(" limit 0"))->fields();
     }
 
     const std::vector<db::Field> &fields() const override { return m_fields; }
     int recordCount() const override { return m_count; }
     void restart() override
     {
-        m_cursor.reset();
-        m_cursor = m_connection.query(m_sql);
-        m_have = false;
+        m_rows.clear();
+        m_loaded = false;
+        m_row = -1;
     }
-    bool next() override { return m_have = m_cursor->next(); }
+    bool next() override
+    {
+        if (!m_loaded) {
+            load();
+            m_loaded = true;
+        }
+        if (m_row < int(m_rows.size()))
+            ++m_row;
+        return m_row < int(m_rows.size());
+    }
     QVariant value(int column) const override
     {
-        if (!m_have || column < 0 || column >= int(m_fields.size()))
+        if (m_row < 0 || m_row >= int(m_rows.size()) || column < 0 || column >= int(m_fields.size()))
             return {};
-        return m_cursor->value(column);
+        return m_rows[size_t(m_row)][size_t(column)];
     }
 
 private:
+    void load()
+    {
+        m_rows.clear();
+        std::unique_ptr<db::Cursor> cursor = m_connection.query(m_sql);
+        const size_t width = std::min(m_fields.size(), cursor->fields().size());
+        while (cursor->next()) {
+            std::vector<QVariant> row(m_fields.size());
+            for (size_t column = 0; column < width; ++column)
+                row[column] = cursor->value(int(column));
+            m_rows.push_back(std::move(row));
+        }
+    }
+
     db::Connection &m_connection;
     QString m_sql;
-    std::unique_ptr<db::Cursor> m_cursor;
     std::vector<db::Field> m_fields;
+    std::vector<std::vector<QVariant>> m_rows;
     int m_count = 0;
-    bool m_have = false;
+    int m_row = -1;
+    bool m_loaded = false;
 };
 
 }  // namespace

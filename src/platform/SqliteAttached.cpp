@@ -4,6 +4,8 @@
 #include "platform/SqliteFiles.h"
 #include "platform/Utf8Text.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
@@ -12,6 +14,18 @@ namespace db {
 
 namespace sqlite {
 
+namespace {
+
+// "file://" with the absolute path, every byte but the unreserved ones and "/" escaped.
+QString readOnlyUri(const QString &path)
+{
+    const QByteArray encoded =
+        QFile::encodeName(QFileInfo(path).absoluteFilePath()).toPercentEncoding(QByteArrayLiteral("/"));
+    return QStringLiteral("file://") + QString::fromLatin1(encoded) + QStringLiteral("?mode=ro");
+}
+
+}  // namespace
+
 AttachedFile::AttachedFile(Connection &connection, const QString &path, const QString &password,
                            const QString &schema)
     : m_connection(connection), m_schema(schema)
@@ -19,9 +33,10 @@ AttachedFile::AttachedFile(Connection &connection, const QString &path, const QS
     sqlite3 *handle = sqliteHandle(connection);
     if (!password.isEmpty())
         sqlitefiles::execOn(handle, "PRAGMA cipher_default_compatibility = 3");
-    // the path and the key are bound, never part of the statement's text
+    // the path and the key are bound, never part of the statement's text; the file is
+    // only read ("mode=ro"), so no statement can change it, whatever it names
     Params params;
-    params.set(QStringLiteral("path"), path);
+    params.set(QStringLiteral("path"), readOnlyUri(path));
     params.set(QStringLiteral("key"), password);
     params.set(QStringLiteral("schema"), schema);
     connection.execute(QStringLiteral("attach database :path as :schema key :key"), params);

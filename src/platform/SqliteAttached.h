@@ -11,8 +11,8 @@
 
 namespace db::sqlite {
 
-// The file at path, opened with password, attached to connection under schema for as
-// long as this lives; detached again also when the work that used it failed. SQLite
+// The file at path, opened with password for reading only, attached to connection
+// under schema for as long as this lives; detached again also when the work that used it failed. SQLite
 // attaches and detaches only outside a transaction: make this before the connection's
 // transaction begins and let it go after that ended. Throws Error with the engine's
 // text (a missing file, a wrong key, a transaction in progress).

@@ -255,7 +255,24 @@ public:
             fail(db());
     }
 
-    void begin() override { exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    // The write lock is taken at once; a file attached read-only cannot take it, and then
+    // only the connection's own file is locked, by a write that changes nothing (its
+    // first statement, so that it waits for another writer as BEGIN IMMEDIATE does).
+    void begin() override
+    {
+        if (!hasReadOnlyAttached()) {
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            return;
+        }
+        const int version = userVersion();
+        exec(QStringLiteral("BEGIN"));
+        try {
+            exec(QStringLiteral("PRAGMA main.user_version = ") + QString::number(version));
+        } catch (const Error &) {
+            exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
     void commit() override { exec(QStringLiteral("COMMIT")); }
     void rollback() override { exec(QStringLiteral("ROLLBACK")); }
     bool inTransaction() const override { return !sqlite3_get_autocommit(db()); }
@@ -264,6 +281,34 @@ public:
     void rollbackToSavepoint(const QString &name) override
     {
         exec("ROLLBACK TO SAVEPOINT " + quoteIdentifier(name));
+    }
+
+    bool hasReadOnlyAttached() const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db(), "pragma database_list", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(db());
+        }
+        bool readOnly = false;
+        while (!readOnly && sqlite3_step(st) == SQLITE_ROW) {
+            const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+            readOnly = name && sqlite3_db_readonly(db(), name) == 1;
+        }
+        sqlite3_finalize(st);
+        return readOnly && sqlite3_db_readonly(db(), "main") == 0;
+    }
+
+    int userVersion() const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db(), "pragma main.user_version", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(db());
+        }
+        const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        return version;
     }
 
     Lease lease(const QString &sql)
@@ -483,7 +528,10 @@ std::unique_ptr<EngineConnection> openSqlite(const connstr::Settings &settings)
     const QString path = settings.value(QStringLiteral("Data Source"));
     if (path.isEmpty())
         throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
-    sqlite3 *db = openHandle(path, settings.value(QStringLiteral("Jet OLEDB:Database Password")), false);
+    // "Mode=Read": the file is only read, whatever the program does on the connection
+    const bool readOnly =
+        settings.value(QStringLiteral("Mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;
+    sqlite3 *db = openHandle(path, settings.value(QStringLiteral("Jet OLEDB:Database Password")), false, readOnly);
     return std::make_unique<SqliteConnection>(db, path);
 }
 

@@ -100,7 +100,7 @@ void keyHandle(sqlite3 *db, const QString &password)
     execOn(db, "PRAGMA kdf_iter = 64000");
 }
 
-sqlite3 *openHandle(const QString &path, const QString &password, bool create)
+sqlite3 *openHandle(const QString &path, const QString &password, bool create, bool readOnly)
 {
     // SQLite's memory statistics take a global lock on every allocation; nothing reads them
     static std::once_flag configured;
@@ -108,8 +108,12 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create)
     sqlite3 *db = nullptr;
     // One thread at a time uses a connection (the table copy reads its source on a
     // thread of its own), so SQLite need not lock each call.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    // URI names let a file be attached read-only (AttachedFile); a relative path that
+    // would read as one keeps its meaning with "./" before it.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+        | SQLITE_OPEN_URI | (create && !readOnly ? SQLITE_OPEN_CREATE : 0);
+    const QString name = path.startsWith(QLatin1String("file:")) ? QStringLiteral("./") + path : path;
+    const int rc = sqlite3_open_v2(QFile::encodeName(name).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);

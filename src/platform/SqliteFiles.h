@@ -20,7 +20,8 @@ void execOn(sqlite3 *db, const char *sql);
 void keyHandle(sqlite3 *db, const QString &password);
 // Makes the functions of sqlite::copiedValueSql known to a handle.
 void registerCopyFunctions(sqlite3 *db);
-// Opens (or creates) the file and checks the key by reading it.
-sqlite3 *openHandle(const QString &path, const QString &password, bool create);
+// Opens (or creates) the file and checks the key by reading it; readOnly opens it
+// without the right to write (never created).
+sqlite3 *openHandle(const QString &path, const QString &password, bool create, bool readOnly = false);
 
 }  // namespace db::sqlitefiles

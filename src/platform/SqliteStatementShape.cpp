@@ -133,13 +133,19 @@ std::vector<FieldKind> parameterTargets(const QString &sql, int count, const Tab
             targets[size_t(param)] = kind;
     };
     const qsizetype n = qsizetype(t.size());
-    // insert into T (c1, ...) values (:p1, ...)
+    // insert into T (c1, ...) values (:p1, ...), T also as main.T (the known tables are
+    // the connection's own)
     for (qsizetype i = 0; i + 3 < n; ++i) {
-        if (!isWord(t, i, "INTO") || !isWord(t, i + 1) || !isPunct(t, i + 2, "("))
+        if (!isWord(t, i, "INTO") || !isWord(t, i + 1))
             continue;
-        const QString table = t[size_t(i + 1)].text.toLower();
+        qsizetype name = i + 1;
+        if (isWord(t, i + 1, "MAIN") && isPunct(t, i + 2, ".") && isWord(t, i + 3))
+            name = i + 3;
+        if (!isPunct(t, name + 1, "("))
+            continue;
+        const QString table = t[size_t(name)].text.toLower();
         QStringList columns;
-        qsizetype j = i + 3;
+        qsizetype j = name + 2;
         for (; j < n && !isPunct(t, j, ")"); ++j)
             if (isWord(t, j))
                 columns.append(t[size_t(j)].text);

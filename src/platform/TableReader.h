@@ -50,7 +50,9 @@ std::unique_ptr<TableReader> openParadox(const QString &path, CodePage fallback 
 QStringList excelSheetNames(const QString &path);
 std::unique_ptr<TableReader> openExcelSheet(const QString &path, const QString &sheet);
 
-// A table of an open database connection (an Access file opened with its password).
+// A table of an open database connection (an Access file opened with its password). Its
+// rows are read whole, by a statement that runs to its end, at the first next() after
+// an opening or a restart(): between them nothing holds the file.
 std::unique_ptr<TableReader> openDatabaseTable(db::Connection &connection, const QString &table);
 
 }  // namespace tablefile

@@ -123,7 +123,7 @@ TEST_F(Import, RefusedBeforeAnythingIsOpened)
         EXPECT_EQ(ui.passwordPrompts, c.messages.size() > 1 ? 1 : 0);
         EXPECT_EQ(ws.account.isOpen(), !c.sourceTried);
         EXPECT_EQ(ws.account.connectionString(),
-                  c.sourceTried ? connstr::accessPersisted(c.file, password) : testedConnection);
+                  c.sourceTried ? connstr::accessReadOnly(c.file, password) : testedConnection);
         EXPECT_FALSE(ws.second.isOpen());
         EXPECT_TRUE(ui.waitWindows.empty());
         if (c.status == account::StatusReady) {
@@ -447,6 +447,70 @@ TEST_F(Import, TheSourceIsDetachedAfterTheImportWhetherItWentThroughOrNot)
             EXPECT_EQ(messages[1], Done);
             EXPECT_EQ(fixtures::content(ws.second, "syslog"), sourceLog);
         }
+    }
+}
+
+// The chosen file is only read: a table the account lacks fails (it is not found in the
+// attached source instead), a row that fails stays in the source, and the file's bytes
+// are the same after the import.
+TEST_F(Import, TheChosenFileIsNeverWritten)
+{
+    const QString accountFile = root.file("database/account.mdb");
+    const QString sourceFile = root.file("database/old.mdb");
+    const QString textInNumber = "update info_client set c_choose = '北京市' where rowid = (select min(rowid) from info_client)";
+    struct Case {
+        const char *what;
+        QString accountChange;  // run on the account before the import
+        QString sourceChange;   // run on the source before the import
+        QString failure;        // the one message between the question and "引入完成!"
+    } cases[] = {
+        {"account lacks a table", "drop table dm_color", "", "no such table: main.dm_color"},
+        {"account lacks the table of a row that fails", "drop table info_client", textInNumber,
+         "no such table: main.info_client"},
+        {"a row fails", "", textInNumber, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ws.account.close();
+        ws.second.close();
+        QFile::remove(accountFile);
+        QFile::remove(sourceFile);
+        fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
+        fixtures::makeAccessAccount(sourceFile, fixtures::Content::Initialised);
+        QStringList sourceClients;
+        {
+            db::Connection account(connstr::accessClosed(accountFile, password));
+            account.open();
+            if (!c.accountChange.isEmpty())
+                account.execute(c.accountChange);
+            db::Connection source(connstr::accessClosed(sourceFile, password));
+            source.open();
+            if (!c.sourceChange.isEmpty())
+                source.execute(c.sourceChange);
+            sourceClients = fixtures::content(source, "info_client");
+        }
+        const QByteArray sourceDigest = fixtures::digest(sourceFile);
+
+        ScriptedUi ui;
+        ui.answerFile(sourceFile);
+        ui.answerPassword(OperatorPassword);
+        importAccount(accessAccount("演示帐套", accountFile), ws);
+
+        const QStringList messages = ui.messageTexts();
+        ASSERT_EQ(messages.size(), 3) << messages.join("|").toStdString();
+        EXPECT_EQ(messages[0], Question);
+        if (!c.failure.isEmpty())
+            EXPECT_EQ(messages[1], c.failure);
+        EXPECT_EQ(messages[2], Done);
+        ws.account.close();
+        ws.second.close();
+        EXPECT_EQ(fixtures::digest(sourceFile), sourceDigest);
+        db::Connection account(connstr::accessClosed(accountFile, password));
+        account.open();
+        if (c.accountChange.isEmpty())
+            EXPECT_EQ(fixtures::content(account, "info_client").size(), sourceClients.size() - 1);
+        else
+            EXPECT_FALSE(fixtures::content(account, "dm_cklx").isEmpty());
     }
 }
 

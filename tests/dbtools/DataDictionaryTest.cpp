@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -303,8 +304,85 @@ TEST_F(DataDictionaryTest, ImportAddsOnlyNewEntries)
     EXPECT_EQ(ui.waitWindows[0].texts[0].value(0), "正在导入数据字典，请稍候...");
     EXPECT_EQ(ui.waitWindows[0].maximum[0], 10);
     EXPECT_EQ(ui.waitWindows[0].value[0], 10);
-    EXPECT_EQ(ui.lastMessage(), "数据字典导入完毕!");
+    EXPECT_EQ(ui.lastMessage(), "数据字典导入完毕!\r新增7条，未新增3条（已存在3条，出错0条）。");
     EXPECT_EQ(dict().tables().recordCount(), 1);
+}
+
+// Number columns take logical values as 1 and 0; a text that is no number fails its row,
+// which the closing message counts and names below the closing line.
+TEST_F(DataDictionaryTest, ImportCountsAndNamesTheRowsNotAdded)
+{
+    describe("goods", 9, "old");
+    open();
+    db::MemTable &rows = dict().importStructure();
+    struct Row {
+        QString field;
+        QVariant no, length, allowNull;
+    } table[] = {
+        {"yes", 1, " 20 ", true},
+        {"no", 2, QVariant(), false},
+        {"city", 3, 10, "北京市"},
+        {"old", 4, 10, 1},          // described already
+        {"size", "一", 10, 1},
+        {"half", 5.6, "2.4", "1"},
+    };
+    for (const Row &row : table)
+        rows.append({"goods", row.no, row.field, "", "VARCHAR", row.length, 0, row.allowNull, "", ""});
+
+    EXPECT_EQ(dict().importRows(rows), 3);
+
+    EXPECT_EQ(ui.lastMessage(), "数据字典导入完毕!\r新增3条，未新增3条（已存在1条，出错2条）。\r"
+                                "第3行 goods.city: 允许空值“北京市”不是数字\r"
+                                "第5行 goods.size: 序号“一”不是数字");
+    EXPECT_EQ(entries(), 4);
+    EXPECT_EQ(entries("field_name = 'yes' and allow_null = 1 and field_length = 20 and field_no = 1"), 1);
+    EXPECT_EQ(entries("field_name = 'no' and allow_null = 0 and field_length = 0"), 1);
+    EXPECT_EQ(entries("field_name = 'half' and allow_null = 1 and field_length = 2 and field_no = 6"), 1);
+}
+
+// A table of the console database itself is imported while the window is asked to close:
+// the import ends, then the window closes.
+TEST_F(DataDictionaryTest, ClosingWaitsForTheImportFromTheConsoleDatabase)
+{
+    console().execute("create table dict (table_name varchar(30), field_name varchar(30), field_type varchar(20), "
+                      "allow_null int)");
+    console().execute("insert into dict values ('goods', 'f1', 'VARCHAR', 1), ('goods', 'f2', 'INT', 0)");
+    open();
+    QPointer<Tw_DataDictionaryManage> alive(window.get());
+    int closesAsked = 0;
+    ui.onProcessEvents = [&] {
+        if (ui.waitWindows.empty() || !ui.waitWindows[0].open || closesAsked > 0)
+            return;
+        ++closesAsked;
+        press("dxBarLargeButton_Exit");
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+    };
+    whenModal([&](QWidget *w) {
+        auto *wizard = qobject_cast<Tw_import_wizard *>(w);
+        ASSERT_NE(wizard, nullptr);
+        wizard->RadioButton_Access->setChecked(true);
+        wizard->Button_next->click();
+        wizard->dxEdit_FileName->setText(Program::instance().consoleDatabasePath());
+        wizard->dxEdit_Password->setText(Program::instance().accessPassword());
+        wizard->Button_next->click();
+        const auto found = wizard->ListBox_AccessSheet->findItems("dict", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        emit wizard->ListBox_AccessSheet->itemClicked(found[0]);
+        for (int i = 0; i < 4; ++i)
+            wizard->Button_next->click();
+        ASSERT_EQ(wizard->step(), 6);
+        wizard->Button_next->click();  // 完成
+    });
+    press("dxBarLargeButton_Import");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_EQ(closesAsked, 1);
+    EXPECT_EQ(entries("table_name = 'goods'"), 2);
+    EXPECT_EQ(ui.lastMessage(), "数据字典导入完毕!\r新增2条，未新增0条（已存在0条，出错0条）。");
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    window.release();  // deleted as it closed
 }
 
 // The console database of an installation describes every column of the business schema.

@@ -464,6 +464,17 @@ TEST(DatabaseTableReader, ReadsATableOfAnAccessFile)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0].toString(), QStringLiteral("B2"));
     EXPECT_EQ(rows[1][1].toInt(), 4);
+
+    // between two rows, and after the last, another program writes the file at once
+    db::Connection writer(connstr::accessClosed(path, QStringLiteral("secret")));
+    writer.open();
+    r->restart();
+    ASSERT_TRUE(r->next());
+    EXPECT_NO_THROW(writer.execute(QStringLiteral("insert into goods values ('C3', 5)")));
+    ASSERT_TRUE(r->next());
+    EXPECT_EQ(r->value(0).toString(), QStringLiteral("B2"));
+    EXPECT_FALSE(r->next());
+    EXPECT_NO_THROW(writer.execute(QStringLiteral("delete from goods where code = 'A1'")));
 }
 
 }  // namespace

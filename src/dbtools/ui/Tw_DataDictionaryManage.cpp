@@ -5,11 +5,13 @@
 #include "dbtools/ui/Tw_import_wizard.h"
 #include "grid/ui/DataGrid.h"
 
+#include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace dbtools;
 
@@ -85,8 +87,35 @@ QToolButton *Tw_DataDictionaryManage::toolButton(const char *name, const QString
     button->setToolTip(hint);
     button->setStatusTip(hint);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    connect(button, &QToolButton::clicked, this, command);
+    if (command == &Tw_DataDictionaryManage::closeWindow)
+        connect(button, &QToolButton::clicked, this, command);
+    else
+        connect(button, &QToolButton::clicked, this, [this, command] { run(command); });
     return button;
+}
+
+// A command keeps its dialogs and the import wizard on the stack and lets window
+// messages through: meanwhile no second command starts and the window does not close;
+// a close asked for meanwhile is done when the command has ended.
+void Tw_DataDictionaryManage::run(void (Tw_DataDictionaryManage::*command)())
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    (this->*command)();
+    m_busy = false;
+    if (std::exchange(m_closeAsked, false))
+        closeWindow();
+}
+
+void Tw_DataDictionaryManage::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        m_closeAsked = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Tw_DataDictionaryManage::addEntry()

@@ -20,7 +20,12 @@ public:
     DataGrid *dxDBGrid_Table;
     DataGrid *dxDBGrid_Field;
 
+protected:
+    // Closing while a command runs waits for its end.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void run(void (Tw_DataDictionaryManage::*command)());
     QToolButton *toolButton(const char *name, const QString &text, const QString &hint,
                             void (Tw_DataDictionaryManage::*command)());
     void addEntry();
@@ -30,4 +35,6 @@ private:
     void closeWindow();
 
     dbtools::DataDictionary m_dictionary;
+    bool m_busy = false;
+    bool m_closeAsked = false;
 };
