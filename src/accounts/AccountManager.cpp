@@ -94,17 +94,13 @@ void AccountManager::deleteAccount()
     }
     if (!m_settings.exists())
         return;
-    const QString defaultBefore = m_settings.defaultAccount();
-    m_settings.eraseAccountSection(row.name);
+    m_settings.removeAccount(row.name);
     m_table.removeCurrent();
     m_table.first();
-    m_settings.writeNameList(m_table.names(), defaultBefore);
 }
 
 void AccountManager::registerCurrent(const AccountConfig &config)
 {
-    // The section carries the name as the table holds it, so that the name list and the
-    // section always agree, even for a name cut to the field's width.
     const QString name = m_table.current().name;
     if (config.sqlServer)
         m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server);
@@ -134,10 +130,11 @@ bool AccountManager::addAccount(const AccountConfig &config)
     }
     if (refused(account::recordProblem(row)))
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
+    if (!m_settings.addAccount(row)) {
+        showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
+        return false;
+    }
     m_table.append(row);
-    registerCurrent(config);
-    m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
 
@@ -186,13 +183,17 @@ bool AccountManager::changeAccount(const AccountConfig &config)
     row.status = account::StatusReady;
     if (refused(account::recordProblem(row)))
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
+    // Another program may have registered the name since the table was read.
+    if (m_settings.nameListed(config.name, oldName)) {
+        showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
+        return false;
+    }
     // The old section of an Access account goes with its backup keys and default user.
     if (!config.sqlServer)
         m_settings.eraseAccountSection(oldName);
     m_table.setCurrent(row);
     registerCurrent(config);
-    m_settings.writeNameList(m_table.names(), defaultBefore);
+    m_settings.renameInNameList(oldName, row.name);
     return true;
 }
 
@@ -225,12 +226,11 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, const Serve
     row.status = account::StatusReady;
     if (refused(account::recordProblem(row)))
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
+    if (!m_settings.addAccount(row)) {
+        showMessage(QStringLiteral("对不起，该帐套名称已存在!"));
+        return false;
+    }
     m_table.append(row);
-    m_settings.writeSqlServerRegistration(m_table.current().name, created->user.trimmed(),
-                                          created->password.trimmed(), created->database.trimmed(),
-                                          created->server.trimmed());
-    m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
 
@@ -240,7 +240,6 @@ bool AccountManager::createAccessAccount(const QString &name)
         return false;
     if (!m_settings.exists())
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
     const QString templateFile = m_settings.templatePath();
     const QString sample = m_settings.sampleDataSource();
     if (!QFileInfo(templateFile).isFile()) {
@@ -262,19 +261,29 @@ bool AccountManager::createAccessAccount(const QString &name)
         showMessage(QStringLiteral("对不起，该帐套文件已存在，请重新输入帐套文件名!"));
         return false;
     }
-    if (refused(account::valueProblem(QStringLiteral("帐套路径"), file)))
-        return false;
-    copyFile(templateFile, file);
-
     AccountRecord row;
     row.name = name;
     row.path = file;
     row.type = account::AccessType;
     row.status = account::StatusReady;
     row.init = account::NotInitialised;
+    if (refused(account::recordProblem(row)))
+        return false;
+    copyFile(templateFile, file);
+    bool added = false;
+    try {
+        added = m_settings.addAccount(row);
+    } catch (...) {
+        QFile::remove(file);  // the copy of the template is nobody's yet
+        throw;
+    }
+    if (!added) {
+        // Another program registered the name since the table was read.
+        QFile::remove(file);
+        showMessage(QStringLiteral("对不起，该帐套名称已存在!"));
+        return false;
+    }
     m_table.append(row);
-    m_settings.writeAccessRegistration(m_table.current().name, file);
-    m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
 
