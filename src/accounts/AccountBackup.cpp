@@ -1,6 +1,7 @@
 #include "accounts/AccountBackup.h"
 
 #include "accounts/AccountCompaction.h"
+#include "core/FileUtils.h"
 #include "core/TableCopy.h"
 #include "core/Program.h"
 #include "core/TableLists.h"
@@ -11,9 +12,11 @@
 #include "platform/UiServices.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -35,7 +38,11 @@ QString copyFailed(const QString &file, const QString &reason)
 
 // The new backup is written under a hidden name beside the chosen file and renamed over
 // it only after it passed the check, so that a failure at any point (or the end of the
-// program) leaves an older backup of that name as it was. Removed unless placed.
+// program) leaves an older backup of that name as it was. Removed unless placed. The
+// pending file is readable by its owner only (it holds the account users' passwords) and
+// locked while this program works on it: a pending file of the same chosen name that no
+// living program holds was left by one that was killed, and goes when the next backup
+// into that folder starts.
 class PendingBackup {
 public:
     explicit PendingBackup(const QString &chosen) : m_chosen(chosen)
@@ -48,15 +55,28 @@ public:
                 throw Error(copyFailed(chosen, probe.errorString()));
         }
         const QFileInfo info(chosen);
+        // The folder's lock keeps another backup from taking a pending file for left
+        // behind between its making and its lock.
+        std::unique_ptr<files::FileLock> folderLock;
+        try {
+            folderLock = std::make_unique<files::FileLock>(info.absolutePath());
+        } catch (const Error &) {
+            // a folder that cannot be opened: making the pending file below says why
+        }
+        if (folderLock)
+            removeLeftBehind(info);
         for (;;) {
             m_path = info.absolutePath() + QStringLiteral("/.") + info.fileName()
                 + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-            QFile file(m_path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            try {
+                files::createPrivateFile(m_path);
                 break;
-            if (!QFileInfo::exists(m_path))
-                throw Error(copyFailed(chosen, file.errorString()));
+            } catch (const Error &e) {
+                if (!QFileInfo::exists(m_path))
+                    throw Error(copyFailed(chosen, e.text()));
+            }
         }
+        m_lock = files::FileLock::tryLock(m_path);
     }
     ~PendingBackup()
     {
@@ -69,6 +89,8 @@ public:
     PendingBackup &operator=(const PendingBackup &) = delete;
 
     const QString &path() const { return m_path; }
+    // An error text naming the chosen file where it names the pending one.
+    QString named(QString text) const { return text.replace(m_path, m_chosen); }
 
     // Copies source's bytes into the pending file.
     void fill(const QString &source)
@@ -81,7 +103,7 @@ public:
             throw Error(copyFailed(m_chosen, out.errorString()));
         QByteArray buffer;
         while (!(buffer = in.read(1 << 20)).isEmpty()) {
-            if (out.write(buffer) != buffer.size())
+            if (!writeAll(out, buffer.constData(), buffer.size()))
                 throw Error(copyFailed(m_chosen, out.errorString()));
         }
         if (in.error() != QFile::NoError)
@@ -90,10 +112,12 @@ public:
             throw Error(copyFailed(m_chosen, out.errorString()));
     }
 
-    // The checked file takes the chosen name.
+    // The checked file takes the chosen name, and the owner and mode of the backup it
+    // replaces.
     void place()
     {
         try {
+            files::keepOwnerAndMode(m_chosen, m_path);
             files::syncFile(m_path);
             files::replaceFile(m_path, m_chosen);
         } catch (const Error &e) {
@@ -103,8 +127,33 @@ public:
     }
 
 private:
+    // Pending files of the chosen name (with their journals) that no living program holds.
+    static void removeLeftBehind(const QFileInfo &chosen)
+    {
+        const QRegularExpression pattern(QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp(-journal)?$")
+                                              .arg(QRegularExpression::escape(chosen.fileName())));
+        QDir folder = chosen.absoluteDir();
+        const QStringList names = folder.entryList({u'.' + chosen.fileName() + QStringLiteral(".*")},
+                                                   QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch match = pattern.match(name);
+            if (!match.hasMatch())
+                continue;
+            const QString pending = folder.filePath(match.captured(1).isEmpty() ? name : name.chopped(8));
+            if (!QFileInfo::exists(pending)) {
+                folder.remove(name);  // a journal whose file is gone
+                continue;
+            }
+            if (const std::unique_ptr<files::FileLock> unused = files::FileLock::tryLock(pending)) {
+                QFile::remove(pending);
+                QFile::remove(pending + QStringLiteral("-journal"));
+            }
+        }
+    }
+
     QString m_chosen;
     QString m_path;
+    std::unique_ptr<files::FileLock> m_lock;  // dropped last: no connection is open then
     bool m_placed = false;
 };
 
@@ -204,7 +253,7 @@ bool backupAccessAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     }
     ui().processEvents();
     const QString time = nowText();
-    const QString problem = backupFileProblem(pending.path(), accountRows);
+    const QString problem = pending.named(backupFileProblem(pending.path(), accountRows));
     if (!problem.isEmpty()) {
         wait.reset();
         showCheckFailure(problem);
@@ -253,7 +302,7 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
         ws.account.close();
         ws.second.close();
         progress.reset();
-        showMessage(QStringLiteral("备份数据库联接失败!") + CR + e.text());
+        showMessage(QStringLiteral("备份数据库联接失败!") + CR + pending.named(e.text()));
         return false;
     }
 
@@ -269,7 +318,7 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
         ws.account.close();
         ws.second.close();
         progress.reset();
-        showMessage(QStringLiteral("帐套数据备份失败!") + CR + e.text());
+        showMessage(QStringLiteral("帐套数据备份失败!") + CR + pending.named(e.text()));
         return false;
     }
     ws.account.close();
@@ -278,13 +327,12 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     try {
         compactAccountFile(pending.path());
     } catch (const Error &e) {
-        QString text = e.text();
-        throw Error(text.replace(pending.path(), chosen));
+        throw Error(pending.named(e.text()));
     }
     progress.reset();
 
     const QString time = nowText();
-    const QString problem = backupFileProblem(pending.path(), accountRows);
+    const QString problem = pending.named(backupFileProblem(pending.path(), accountRows));
     if (!problem.isEmpty()) {
         showCheckFailure(problem);
         return false;

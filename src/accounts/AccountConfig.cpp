@@ -22,7 +22,7 @@ std::optional<ConfigProblem> checkAccountConfig(const AccountConfig &c, db::Conn
             return ConfigProblem{QStringLiteral("请选择帐套文件路径!"), QStringLiteral("dxButtonEdit_AccountPath")};
         if (QString problem = account::nameProblem(c.name); !problem.isEmpty())
             return ConfigProblem{problem, QStringLiteral("dxEdit_AccountName")};
-        if (QString problem = account::valueProblem(QStringLiteral("帐套路径"), c.path); !problem.isEmpty())
+        if (QString problem = account::pathProblem(c.path); !problem.isEmpty())
             return ConfigProblem{problem, QStringLiteral("dxButtonEdit_AccountPath")};
         connection = connstr::accessClosed(c.path, Program::instance().accessPassword());
         failFocus = QStringLiteral("dxButtonEdit_AccountPath");

@@ -95,17 +95,13 @@ void AccountManager::deleteAccount()
     }
     if (!m_settings.exists())
         return;
-    const QString defaultBefore = m_settings.defaultAccount();
-    m_settings.eraseAccountSection(row.name);
+    m_settings.removeAccount(row.name);
     m_table.removeCurrent();
     m_table.first();
-    m_settings.writeNameList(m_table.names(), defaultBefore);
 }
 
 void AccountManager::registerCurrent(const AccountConfig &config, const QString &defaultUser)
 {
-    // The section carries the name as the table holds it, so that the name list and the
-    // section always agree, even for a name cut to the field's width.
     const QString name = m_table.current().name;
     if (config.sqlServer)
         m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server);
@@ -135,10 +131,11 @@ bool AccountManager::addAccount(const AccountConfig &config)
     }
     if (refused(account::recordProblem(row)))
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
+    if (!m_settings.addAccount(row)) {
+        showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
+        return false;
+    }
     m_table.append(row);
-    registerCurrent(config);
-    m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
 
@@ -187,7 +184,11 @@ bool AccountManager::changeAccount(const AccountConfig &config)
     row.status = account::StatusReady;
     if (refused(account::recordProblem(row)))
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
+    // Another program may have registered the name since the table was read.
+    if (m_settings.nameListed(config.name, oldName)) {
+        showMessage(QStringLiteral("对不起,该帐套名称已存在!"));
+        return false;
+    }
     // The registration keys are written anew; the backup record and the default user of
     // the old section go with the account to its new name.
     const IniFile file(m_settings.path());
@@ -200,7 +201,7 @@ bool AccountManager::changeAccount(const AccountConfig &config)
     registerCurrent(config, defaultUser);
     if (!backupTime.isEmpty() || !backupFile.isEmpty())
         m_settings.writeBackupKeys(m_table.current().name, backupTime, backupFile);
-    m_settings.writeNameList(m_table.names(), defaultBefore);
+    m_settings.renameInNameList(oldName, row.name);
     return true;
 }
 
@@ -233,12 +234,11 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, const Serve
     row.status = account::StatusReady;
     if (refused(account::recordProblem(row)))
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
+    if (!m_settings.addAccount(row)) {
+        showMessage(QStringLiteral("对不起，该帐套名称已存在!"));
+        return false;
+    }
     m_table.append(row);
-    m_settings.writeSqlServerRegistration(m_table.current().name, created->user.trimmed(),
-                                          created->password.trimmed(), created->database.trimmed(),
-                                          created->server.trimmed());
-    m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
 
@@ -248,7 +248,6 @@ bool AccountManager::createAccessAccount(const QString &name)
         return false;
     if (!m_settings.exists())
         return false;
-    const QString defaultBefore = m_settings.defaultAccount();
     const QString templateFile = m_settings.templatePath();
     const QString sample = m_settings.sampleDataSource();
     if (!QFileInfo(templateFile).isFile()) {
@@ -270,19 +269,29 @@ bool AccountManager::createAccessAccount(const QString &name)
         showMessage(QStringLiteral("对不起，该帐套文件已存在，请重新输入帐套文件名!"));
         return false;
     }
-    if (refused(account::valueProblem(QStringLiteral("帐套路径"), file)))
-        return false;
-    copyFile(templateFile, file);
-
     AccountRecord row;
     row.name = name;
     row.path = file;
     row.type = account::AccessType;
     row.status = account::StatusReady;
     row.init = account::NotInitialised;
+    if (refused(account::recordProblem(row)))
+        return false;
+    copyFile(templateFile, file);
+    bool added = false;
+    try {
+        added = m_settings.addAccount(row);
+    } catch (...) {
+        QFile::remove(file);  // the copy of the template is nobody's yet
+        throw;
+    }
+    if (!added) {
+        // Another program registered the name since the table was read.
+        QFile::remove(file);
+        showMessage(QStringLiteral("对不起，该帐套名称已存在!"));
+        return false;
+    }
     m_table.append(row);
-    m_settings.writeAccessRegistration(m_table.current().name, file);
-    m_settings.writeNameList(m_table.names(), defaultBefore);
     return true;
 }
 

@@ -25,7 +25,7 @@ std::vector<db::Field> AccountTable::accountFields()
         return db::Field{QString::fromLatin1(name), db::FieldKind::WideText, width};
     };
     return {
-        text("name", 100),     text("path", 100),     text("type", 20),
+        text("name", account::NameWidth), text("path", account::PathWidth), text("type", 20),
         text("status", 4),     text("init", 8),       text("username", 20),
         text("password", 20),  text("database", 20),  text("server", 20),
         text("lastbackuptime", 20), text("backupfilepath", 100),

@@ -15,7 +15,8 @@ void copyFile(const QString &source, const QString &destination)
         throw Error(in.errorString());
 
     // Replacing by rename would also replace a read-only file; refuse as the system would.
-    if (QFileInfo(destination).exists()) {
+    const bool isNew = !QFileInfo(destination).exists();
+    if (!isNew) {
         QFile probe(destination);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
             throw Error(probe.errorString());
@@ -24,6 +25,11 @@ void copyFile(const QString &source, const QString &destination)
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
         throw Error(out.errorString());
+    if (isNew && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        throw Error(reason);
+    }
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
@@ -34,7 +40,7 @@ void copyFile(const QString &source, const QString &destination)
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
+        if (!writeAll(out, buffer, n)) {
             const QString reason = out.errorString();
             out.cancelWriting();
             throw Error(reason);
@@ -42,6 +48,18 @@ void copyFile(const QString &source, const QString &destination)
     }
     if (!out.commit())
         throw Error(out.errorString());
+}
+
+bool writeAll(QFileDevice &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 QString temporaryFileName()

@@ -6,6 +6,8 @@
 #include "platform/IniFile.h"
 #include "platform/Values.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString AccountSection = QStringLiteral("Account");
@@ -24,6 +26,41 @@ Keys accessKeys(const QString &dataSource, const QString &defaultUser)
         {QStringLiteral("Data Source"), dataSource},
         {QStringLiteral("DefaultUser"), defaultUser},
     };
+}
+
+Keys sqlServerKeys(const QString &user, const QString &password, const QString &catalog, const QString &server)
+{
+    // The business application connects with these values, so the password stays readable.
+    return {
+        {QStringLiteral("Database"), account::SqlServerType},
+        {QStringLiteral("Provider"), QStringLiteral("SQLOLEDB.1")},
+        {QStringLiteral("Persist Security Info"), QStringLiteral("True")},
+        {QStringLiteral("User ID"), user},
+        {QStringLiteral("Password"), password},
+        {QStringLiteral("Initial Catalog"), catalog},
+        {QStringLiteral("Data Source"), server},
+        {QStringLiteral("Use Procedure for Prepare"), QStringLiteral("1")},
+        {QStringLiteral("Auto Translate"), QStringLiteral("True")},
+        {QStringLiteral("Packet Size"), QStringLiteral("4096")},
+    };
+}
+
+Keys registrationKeys(const AccountRecord &record)
+{
+    if (record.type == account::SqlServerType)
+        return sqlServerKeys(record.username, record.password, record.database, record.server);
+    return accessKeys(record.path, QString());
+}
+
+// Whether names holds name (in any case), not counting entries that are except.
+bool listHolds(const QStringList &names, const QString &name, const QString &except = QString())
+{
+    for (const QString &n : names) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0
+            && (except.isEmpty() || n.compare(except, Qt::CaseInsensitive) != 0))
+            return true;
+    }
+    return false;
 }
 
 void writeKeys(IniText &ini, const QString &section, const Keys &keys)
@@ -91,8 +128,23 @@ QString account::nameProblem(const QString &name)
     }
     if (fixedSections().contains(name.trimmed(), Qt::CaseInsensitive))
         return QStringLiteral("帐套名称不能是“%1”!").arg(name.trimmed());
-    if (!gbk::tryEncode(name))
+    const std::optional<QByteArray> bytes = gbk::tryEncode(name);
+    if (!bytes)
         return QStringLiteral("帐套名称含有GBK字符集不能表示的字符!");
+    if (bytes->size() > NameWidth)
+        return QStringLiteral("帐套名称太长: 最多%1个字节(一个汉字占两个字节), 现有%2个字节!")
+            .arg(NameWidth).arg(bytes->size());
+    return {};
+}
+
+QString account::pathProblem(const QString &path)
+{
+    const QString label = QStringLiteral("帐套路径");
+    if (QString problem = valueProblem(label, path); !problem.isEmpty())
+        return problem;
+    const qsizetype size = gbk::tryEncode(path)->size();
+    if (size > PathWidth)
+        return QStringLiteral("%1太长: 最多%2个字节(一个汉字占两个字节), 现有%3个字节!").arg(label).arg(PathWidth).arg(size);
     return {};
 }
 
@@ -109,12 +161,12 @@ QString account::recordProblem(const AccountRecord &r)
 {
     if (QString problem = nameProblem(r.name); !problem.isEmpty())
         return problem;
-    const std::vector<std::pair<QString, QString>> values = r.type == SqlServerType
-        ? std::vector<std::pair<QString, QString>>{{QStringLiteral("数据库服务器名"), r.server},
-                                                   {QStringLiteral("数据库名"), r.database},
-                                                   {QStringLiteral("用户名"), r.username},
-                                                   {QStringLiteral("用户口令"), r.password}}
-        : std::vector<std::pair<QString, QString>>{{QStringLiteral("帐套路径"), r.path}};
+    if (r.type != SqlServerType)
+        return pathProblem(r.path);
+    const std::pair<QString, QString> values[] = {{QStringLiteral("数据库服务器名"), r.server},
+                                                  {QStringLiteral("数据库名"), r.database},
+                                                  {QStringLiteral("用户名"), r.username},
+                                                  {QStringLiteral("用户口令"), r.password}};
     for (const auto &[label, value] : values) {
         if (QString problem = valueProblem(label, value); !problem.isEmpty())
             return problem;
@@ -204,7 +256,7 @@ void SettingsFile::writeAccessRegistration(const QString &name, const QString &d
                                            const QString &defaultUser)
 {
     throwIfProblem(account::nameProblem(name));
-    throwIfProblem(account::valueProblem(QStringLiteral("帐套路径"), dataSource));
+    throwIfProblem(account::pathProblem(dataSource));
     shared(m_path).writeStrings(name, accessKeys(dataSource, defaultUser));
 }
 
@@ -219,19 +271,7 @@ void SettingsFile::writeSqlServerRegistration(const QString &name, const QString
     record.database = catalog;
     record.server = server;
     throwIfProblem(account::recordProblem(record));
-    // The business application connects with these values, so the password stays readable.
-    shared(m_path).writeStrings(name, {
-        {QStringLiteral("Database"), account::SqlServerType},
-        {QStringLiteral("Provider"), QStringLiteral("SQLOLEDB.1")},
-        {QStringLiteral("Persist Security Info"), QStringLiteral("True")},
-        {QStringLiteral("User ID"), user},
-        {QStringLiteral("Password"), password},
-        {QStringLiteral("Initial Catalog"), catalog},
-        {QStringLiteral("Data Source"), server},
-        {QStringLiteral("Use Procedure for Prepare"), QStringLiteral("1")},
-        {QStringLiteral("Auto Translate"), QStringLiteral("True")},
-        {QStringLiteral("Packet Size"), QStringLiteral("4096")},
-    });
+    shared(m_path).writeStrings(name, sqlServerKeys(user, password, catalog, server));
 }
 
 void SettingsFile::writeRegistration(const AccountRecord &record)
@@ -250,6 +290,69 @@ void SettingsFile::eraseAccountSection(const QString &name)
     if (account::fixedSections().contains(name.trimmed(), Qt::CaseInsensitive))
         return;
     shared(m_path).eraseSection(name);
+}
+
+void SettingsFile::changeRegistry(const std::function<bool(IniText &, QStringList &)> &change)
+{
+    shared(m_path).update([&](IniText &ini) {
+        const QString defaultBefore = ini.readString(AccountSection, QStringLiteral("Default"));
+        QStringList names = splitNameList(ini.readString(AccountSection, QStringLiteral("Name")));
+        if (!change(ini, names))
+            return false;
+        ini.writeString(AccountSection, QStringLiteral("Name"), names.join(u','));
+        if (!defaultBefore.isEmpty() && !names.contains(defaultBefore, Qt::CaseInsensitive))
+            ini.writeString(AccountSection, QStringLiteral("Default"), QString());
+        return true;
+    });
+}
+
+bool SettingsFile::addAccount(const AccountRecord &record)
+{
+    throwIfProblem(account::recordProblem(record));
+    bool added = false;
+    changeRegistry([&](IniText &ini, QStringList &names) {
+        if (listHolds(names, record.name))
+            return false;
+        writeKeys(ini, record.name, registrationKeys(record));
+        names << record.name;
+        added = true;
+        return true;
+    });
+    return added;
+}
+
+void SettingsFile::removeAccount(const QString &name)
+{
+    changeRegistry([&](IniText &ini, QStringList &names) {
+        if (!account::fixedSections().contains(name.trimmed(), Qt::CaseInsensitive))
+            ini.eraseSection(name);
+        names.removeIf([&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+        return true;
+    });
+}
+
+bool SettingsFile::renameInNameList(const QString &oldName, const QString &newName)
+{
+    throwIfProblem(account::nameProblem(newName));
+    bool renamed = false;
+    changeRegistry([&](IniText &, QStringList &names) {
+        if (listHolds(names, newName, oldName))
+            return false;
+        const auto at = std::find_if(names.begin(), names.end(),
+                                     [&](const QString &n) { return n.compare(oldName, Qt::CaseInsensitive) == 0; });
+        if (at != names.end())
+            *at = newName;
+        else
+            names << newName;
+        renamed = true;
+        return true;
+    });
+    return renamed;
+}
+
+bool SettingsFile::nameListed(const QString &name, const QString &except) const
+{
+    return listHolds(splitNameList(IniFile(m_path).readString(AccountSection, QStringLiteral("Name"))), name, except);
 }
 
 QString SettingsFile::defaultAccount() const

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class IniText;
 
 // Values of the account records and registrations that both programs read.
 namespace account {
@@ -37,10 +40,17 @@ struct AccountRecord {
 // adds, renames or registers an account (the dialogs, the commands, the command line).
 // Each returns the message to show, or an empty text when the input is fine.
 namespace account {
+// The widths (GBK bytes) of the account table's name and path fields: a longer value
+// would be cut there, so it is refused.
+inline constexpr int NameWidth = 100;
+inline constexpr int PathWidth = 100;
 // An account name is a section of the settings file and an item of the name list: it
 // must not hold the list's separator ",", "[", "]" or "=", a line break or NUL, nor a
-// character GBK cannot hold, and must not be a fixed section of the file (any case).
+// character GBK cannot hold, must not be a fixed section of the file (any case) and must
+// fit NameWidth.
 QString nameProblem(const QString &name);
+// An Access account's file: a registration value that fits PathWidth.
+QString pathProblem(const QString &path);
 // A registration value (label is how the dialogs call it, "帐套路径", ...): no line
 // break or NUL, and every character must have a GBK form.
 QString valueProblem(const QString &label, const QString &value);
@@ -86,6 +96,22 @@ public:
     void writeRegistration(const AccountRecord &record);
     void eraseAccountSection(const QString &name);
 
+    // Registry changes of the account commands. Each is one locked read, change and write
+    // of the file, so that the names another program registered or removed since this one
+    // read the list are kept; each applies the default account rule with Default as the
+    // file held it at the start.
+    // Writes the record's registration keys (by its type) and appends its name to the
+    // list. False, writing nothing, when the list holds the name already (in any case).
+    bool addAccount(const AccountRecord &record);
+    // Erases the account's section (never a fixed one) and takes every entry of the name
+    // (in any case) out of the list.
+    void removeAccount(const QString &name);
+    // The entry oldName of the list becomes newName in its place (appended when the list
+    // lacks oldName). False, writing nothing, when another entry holds newName.
+    bool renameInNameList(const QString &oldName, const QString &newName);
+    // Whether the name list holds name (in any case) other than as except.
+    bool nameListed(const QString &name, const QString &except = QString()) const;
+
     QString defaultAccount() const;
     // Writes Account/Name (the names joined by ","), then empties Account/Default when it
     // names none of them (compared without regard to case). defaultBefore is Default as
@@ -103,5 +129,10 @@ public:
     QString sampleDataSource() const;  // SAMPLE/Data Source, "error" when missing
 
 private:
+    // One locked change of the registry: change gets the file's text and its name list
+    // and returns whether to write them; the list is written back and the default
+    // account rule applied.
+    void changeRegistry(const std::function<bool(IniText &, QStringList &)> &change);
+
     QString m_path;
 };

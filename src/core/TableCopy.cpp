@@ -135,8 +135,10 @@ public:
             throw CopyAborted(e.text());
         }
     }
-    // Undoes the table now; a destination that cannot is gone.
-    void undo()
+    // Undoes the table now; a destination that cannot is gone (SQLite rolls back the
+    // whole transaction on a full disk), and the copy ends with cause, the error that
+    // made the undo needed, or the undo's own when there is none.
+    void undo(const QString &cause = QString())
     {
         try {
             if (m_savepoint)
@@ -144,7 +146,7 @@ public:
             else
                 m_transaction->rollback();
         } catch (const Error &e) {
-            throw CopyAborted(e.text());
+            throw CopyAborted(cause.isEmpty() ? e.text() : cause);
         }
     }
     // The destination table's plain indexes go until the rows are in (SQLite): they are
@@ -205,7 +207,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     // Inside the caller's transaction each table is a savepoint of it; otherwise it is a
     // transaction of its own.
     TableScope scope(m_destination);
-    const auto undoTable = [&] { scope.undo(); };
+    const auto undoTable = [&](const QString &cause = QString()) { scope.undo(cause); };
     const auto keepTable = [&] { scope.keep(); };
     const QString name = destinationTable(table);
 
@@ -213,7 +215,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     try {
         m_destination.execute(QStringLiteral("delete from ") + name);
     } catch (const Error &e) {
-        undoTable();
+        undoTable(e.text());
         reportTableFailure(e.text());
         return;
     }
@@ -223,7 +225,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
         try {
             destinationFields = destinationFieldsOf(table);
         } catch (const Error &e) {
-            undoTable();
+            undoTable(e.text());
             reportTableFailure(e.text());
             return;
         }
@@ -235,7 +237,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     try {
         scope.setIndexesAside(table);
     } catch (const Error &e) {
-        undoTable();
+        undoTable(e.text());
         reportTableFailure(e.text());
         return;
     }
@@ -255,14 +257,14 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
     Handover item;
     next(item);
     if (item.kind == Handover::ReadFailed) {
-        undoTable();
+        undoTable(item.text);
         throw CopyAborted(item.text);
     }
     if (item.kind == Handover::OpenFailed) {
         // A source that cannot be read ends the copy; where the options allow, a table
         // the source lacks is reported and skipped.
         if (!m_options.missingSourceSkipped || !item.sourceAlive) {
-            undoTable();
+            undoTable(item.text);
             throw CopyAborted(item.text);
         }
         keepTable();
@@ -293,7 +295,7 @@ void TableCopy::copyTable(const QString &table, const QString &nextTable, Reader
                 if (m_destination.inTransaction())
                     inserter.flush(copied, failed);
                 inserter.abandon();
-                undoTable();
+                undoTable(item.text);
                 throw CopyAborted(item.text);
             }
             tablecopy::Batch &batch = item.batch;
@@ -393,7 +395,7 @@ bool TableCopy::copyAttached(const QString &table, const QString &sqlTable,
         if (attached->sourceRows() > m_rowsWithIndexesInPlace)
             scope.setIndexesAside(table);
     } catch (const Error &e) {
-        scope.undo();
+        scope.undo(e.text());
         reportTableFailure(e.text());
         return true;
     }

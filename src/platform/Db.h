@@ -143,8 +143,8 @@ private:
 // Services for the SQLCipher files that stand in for Access databases.
 namespace sqlite {
 
-// Creates a new, empty database file keyed with password (an empty password gives a
-// plain file). Throws Error when the file exists or cannot be created.
+// Creates a new, empty database file keyed with password (an empty password gives a plain
+// file), its owner's alone (mode 0600). Throws Error when it exists or cannot be created.
 void createFile(const QString &path, const QString &password);
 // Copies the whole live content of an open SQLite connection into a new file under
 // another password (sqlcipher_export). The target must not exist.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,55 @@ bool keepOwnerAndMode(const QString &model, const QString &target)
     if (::chown(path.constData(), info.st_uid, info.st_gid) != 0)
         (void)::chown(path.constData(), uid_t(-1), info.st_gid);  // at least the group, when allowed
     return ::chmod(path.constData(), info.st_mode & 07777) == 0;
+}
+
+void createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error(systemText(errno));
+    ::close(fd);
+}
+
+namespace {
+
+int lockFd(int fd, int operation)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+}  // namespace
+
+FileLock::FileLock(const QString &path, bool create)
+{
+    const int flags = create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+    m_fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
+    if (m_fd < 0)
+        throw Error(path + QStringLiteral(": ") + systemText(errno));
+    if (lockFd(m_fd, LOCK_EX) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        throw Error(path + QStringLiteral(": ") + systemText(error));
+    }
+}
+
+std::unique_ptr<FileLock> FileLock::tryLock(const QString &path)
+{
+    std::unique_ptr<FileLock> lock(new FileLock);
+    lock->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (lock->m_fd < 0 || lockFd(lock->m_fd, LOCK_EX | LOCK_NB) != 0)
+        return nullptr;
+    return lock;
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // closing releases the lock
 }
 
 void replaceFile(const QString &source, const QString &target)

@@ -1,17 +1,18 @@
 #include "platform/IniFile.h"
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -31,33 +32,6 @@ QString fileText(const QString &path, const QString &reason)
     return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
 }
 
-// An exclusive flock on a lock file, held while the object lives.
-class FileLock {
-public:
-    explicit FileLock(const QString &path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            throw Error(fileText(path, qt_error_string(errno)));
-        int r;
-        do {
-            r = ::flock(m_fd, LOCK_EX);
-        } while (r != 0 && errno == EINTR);
-        if (r != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            throw Error(fileText(path, qt_error_string(error)));
-        }
-    }
-    ~FileLock() { ::close(m_fd); }  // closing releases the lock
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 }  // namespace
 
 QString IniText::profileValue(const QString &stored)
@@ -70,7 +44,9 @@ QString IniText::profileValue(const QString &stored)
 
 QString IniText::storedValue(const QString &value)
 {
-    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+    const bool quoted = value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
+    const bool blankEnds = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    if (quoted || blankEnds)
         return u'"' + value + u'"';
     return value;
 }
@@ -326,7 +302,7 @@ IniText IniFile::load() const
     return IniText::parse(file.readAll());
 }
 
-IniText IniFile::loadForUpdate() const
+QByteArray IniFile::bytesForUpdate() const
 {
     QFile file(m_path);
     if (!file.exists())
@@ -336,7 +312,12 @@ IniText IniFile::loadForUpdate() const
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(fileText(m_path, file.errorString()));
-    return IniText::parse(bytes);
+    return bytes;
+}
+
+IniText IniFile::loadForUpdate() const
+{
+    return IniText::parse(bytesForUpdate());
 }
 
 void IniFile::save(const IniText &text)
@@ -347,7 +328,39 @@ void IniFile::save(const IniText &text)
     } catch (const Error &e) {
         throw Error(fileText(m_path, e.text()));
     }
+    writeBytes(bytes);
+}
 
+namespace {
+
+// ".NAME.XXXXXXXX.tmp": the hidden temporary of a file being replaced.
+QString temporaryPattern(const QString &fileName)
+{
+    return QStringLiteral("^\\.%1\\.[0-9a-f]{8}\\.tmp$").arg(QRegularExpression::escape(fileName));
+}
+
+// Writes all of bytes to fd; errno is set when it returns false.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void IniFile::writeBytes(const QByteArray &bytes)
+{
     // The rename below would replace a read-only file; refuse as the system would.
     QFileInfo info(m_path);
     const bool isNew = !info.exists();
@@ -360,39 +373,83 @@ void IniFile::save(const IniText &text)
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
             throw Error(fileText(m_path, probe.errorString()));
     }
+    // Through a link, the file it points to is replaced.
+    const QString target = isNew ? m_path : info.canonicalFilePath();
+    const QFileInfo targetInfo(target);
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(fileText(m_path, file.errorString()));
-    // A replaced file keeps its mode; a new shared file is its owner's alone.
-    if (isNew && m_shared && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(fileText(m_path, reason));
+    // A new shared file is its owner's alone; a replaced file keeps its owner and mode.
+    const mode_t mode = isNew && !m_shared ? 0666 : 0600;
+    QString temp;
+    int fd = -1;
+    while (fd < 0) {
+        temp = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+            + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            throw Error(fileText(m_path, qt_error_string(errno)));
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(fileText(m_path, reason));
+    const auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        QFile::remove(temp);
+        throw Error(fileText(m_path, qt_error_string(error)));
+    };
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        fail(errno);
+    if (!isNew)
+        files::keepOwnerAndMode(target, temp);
+    try {
+        files::replaceFile(temp, target);
+    } catch (const Error &e) {
+        QFile::remove(temp);
+        throw Error(fileText(m_path, e.text()));
     }
-    if (!file.commit())
-        throw Error(fileText(m_path, file.errorString()));
+}
+
+void IniFile::removeStaleTemporaries() const
+{
+    const QFileInfo info(m_path);
+    const QRegularExpression pattern(temporaryPattern(info.fileName()));
+    QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList({u'.' + info.fileName() + QStringLiteral(".*.tmp")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (pattern.match(name).hasMatch())
+            folder.remove(name);
+    }
 }
 
 void IniFile::update(const std::function<bool(IniText &)> &change)
 {
-    std::optional<FileLock> lock;
-    if (m_shared)
-        lock.emplace(m_path + QStringLiteral(".lock"));
-    IniText text = loadForUpdate();
+    std::optional<files::FileLock> lock;
+    if (m_shared) {
+        lock.emplace(m_path + QStringLiteral(".lock"), true);
+        removeStaleTemporaries();
+    }
+    const bool existed = exists();
+    const QByteArray before = bytesForUpdate();
+    IniText text = IniText::parse(before);
     bool changed = false;
     try {
         changed = change(text);
     } catch (const Error &e) {
         throw Error(fileText(m_path, e.text()));
     }
-    if (changed)
-        save(text);
+    if (!changed)
+        return;
+    QByteArray after;
+    try {
+        after = text.toBytes();
+    } catch (const Error &e) {
+        throw Error(fileText(m_path, e.text()));
+    }
+    if (existed && after == before)
+        return;
+    writeBytes(after);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -27,7 +27,8 @@ public:
     // The value as the profile API gives it for the text after "=".
     static QString profileValue(const QString &stored);
     // The text to write after "=" so that profileValue gives value back: a value that
-    // begins and ends with the same quote gets one more pair around it.
+    // begins and ends with the same quote, or begins or ends with a blank, gets a pair of
+    // quotes around it.
     static QString storedValue(const QString &value);
     // A section, key or value a profile file cannot hold: a line break or NUL would end
     // the line early or start a new one. Empty when text is fine, otherwise the reason.
@@ -72,15 +73,17 @@ private:
 
 // A profile file with the semantics Windows gives it. Every operation opens the file,
 // does its work and closes it again; nothing is kept between calls. Reading a missing or
-// unreadable file gives the caller's default. A write goes to a temporary file in the same
-// folder that is then renamed over the old one, so the file is never left half written;
-// a failure throws Error with the file's path and the system's text and leaves the old
-// file as it was.
+// unreadable file gives the caller's default. A write goes to a hidden temporary file in
+// the same folder (".NAME.XXXXXXXX.tmp") that is then renamed over the old one, so the
+// file is never left half written; a failure throws Error with the file's path and the
+// system's text and leaves the old file as it was. A change that leaves the text as it
+// was writes nothing: the file keeps its identity (inode) and time.
 //
 // A shared file is one that other programs write too: every change (read, modify, write)
 // holds an exclusive lock (flock) on the lock file path + ".lock" beside it, so that two
 // writers never lose each other's changes, and a new file is made readable and writable
-// by its owner only.
+// by its owner only. Temporary files of the file left by a writer that was killed are
+// removed under the lock (a living writer holds the lock while it has one).
 class IniFile {
 public:
     explicit IniFile(QString path, bool shared = false);
@@ -113,6 +116,11 @@ public:
     void save(const IniText &text);
 
 private:
+    // The file's bytes, empty for a missing file; throws Error when it cannot be read.
+    QByteArray bytesForUpdate() const;
+    void writeBytes(const QByteArray &bytes);
+    void removeStaleTemporaries() const;
+
     QString m_path;
     bool m_shared = false;
 };

@@ -377,7 +377,7 @@ void registerCopyFunctions(sqlite3 *db)
             if (sqlite3_create_function_v2(db, (prefix + name).constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            userData, function, nullptr, nullptr, nullptr)
                 != SQLITE_OK)
-                throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+                throw Error(errorText(db));
         }
     }
 }

@@ -63,7 +63,7 @@ Shared::~Shared()
 
 [[noreturn]] void fail(sqlite3 *db)
 {
-    throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw Error(sqlitefiles::errorText(db));
 }
 
 sqlite3 *liveHandle(const Prepared &p)
@@ -108,7 +108,7 @@ public:
         sqlite3_reset(st);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString text = sqlitefiles::errorText(db);
             sqlite3_reset(st);
             throw Error(text);
         }
@@ -144,7 +144,7 @@ public:
         m_done = true;
         m_onRow = false;
         if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString text = sqlitefiles::errorText(db);
             sqlite3_reset(m_lease->stmt);
             throw Error(text);
         }
@@ -224,7 +224,7 @@ private:
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString text = sqlitefiles::errorText(db);
             sqlite3_reset(st);
             throw Error(text);
         }

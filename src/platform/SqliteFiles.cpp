@@ -1,5 +1,6 @@
 #include "platform/SqliteFiles.h"
 
+#include "platform/FileSystem.h"
 #include "platform/SqliteEngine.h"
 #include "platform/SqliteMaintenance.h"
 
@@ -55,11 +56,23 @@ QString fileKey(const QString &path)
 
 namespace sqlitefiles {
 
+QString errorText(sqlite3 *db)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code != SQLITE_FULL && code != SQLITE_IOERR)
+        return text;
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return text;
+    return QFile::decodeName(file) + QStringLiteral(": ") + text;
+}
+
 namespace {
 
 [[noreturn]] void fail(sqlite3 *db)
 {
-    throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw Error(errorText(db));
 }
 
 }  // namespace
@@ -115,7 +128,7 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create, b
     const QString name = path.startsWith(QLatin1String("file:")) ? QStringLiteral("./") + path : path;
     const int rc = sqlite3_open_v2(QFile::encodeName(name).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString text = db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw Error(text);
     }
@@ -147,7 +160,20 @@ void createFile(const QString &path, const QString &password)
 {
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("文件“%1”已存在。").arg(path));
-    sqlite3 *db = openHandle(path, password, true);
+    // Made empty first, readable by its owner only: the engine would make it readable by
+    // all, and the databases of the system hold passwords.
+    try {
+        files::createPrivateFile(path);
+    } catch (const Error &e) {
+        throw Error(path + QStringLiteral(": ") + e.text());
+    }
+    sqlite3 *db = nullptr;
+    try {
+        db = openHandle(path, password, true);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
     try {
         // writes the first page, so that the file is a (keyed) database from now on
         execOn(db, "PRAGMA user_version = 0; create table console_init (x integer); drop table console_init; vacuum");

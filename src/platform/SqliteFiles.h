@@ -13,6 +13,9 @@ QString keyOf(const QString &path);
 void noteOpened(const QString &key);
 void noteClosed(const QString &key);
 
+// SQLite's text of the last error on db. A full disk or a failed read or write names the
+// database file first ("FILE: database or disk is full"): the engine's text does not.
+QString errorText(sqlite3 *db);
 // Runs sql on db; throws Error with SQLite's text.
 void execOn(sqlite3 *db, const char *sql);
 // Keys an opened handle (nothing for an empty password) with the cipher settings the

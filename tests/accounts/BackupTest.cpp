@@ -5,8 +5,10 @@
 #include "support/BackupImportFixture.h"
 #include "support/PrivateServer.h"
 #include "core/TableLists.h"
+#include "platform/FileSystem.h"
 
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,6 +178,48 @@ TEST_F(Backup, AccessAccountCompactedCopiedAndRecorded)
     EXPECT_EQ(scripted.messages[0].text, Done);
     EXPECT_EQ(scripted.messages[0].flags, UiServices::Warning);
     EXPECT_EQ(scripted.messages[0].caption, "系统提示");
+}
+
+// A backup killed on its way leaves its hidden pending file (and journal); the next
+// backup into the folder removes those of its chosen name that no living program holds.
+// A new backup is its owner's alone; a replaced one keeps the mode it had.
+TEST_F(Backup, PendingFilesLeftBehindGoAndBackupsArePrivate)
+{
+    const QString accountFile = root.file("database/a.mdb");
+    fixtures::makeAccessAccount(accountFile, fixtures::Content::Template);
+    const QString chosen = root.file("backup/a.bck");
+    const QStringList leftBehind = {".a.bck.0000dead.tmp", ".a.bck.0000dead.tmp-journal",
+                                    ".a.bck.0000beef.tmp-journal"};
+    const QStringList kept = {".a.bck.0000f00d.tmp",  // a living backup's
+                              ".b.bck.0000dead.tmp", ".a.bck.tmp", "a.bck.0000dead.tmp", ".a.bck.0000dead.tmp.old"};
+    for (const QString &name : leftBehind + kept) {
+        QFile file(root.file("backup/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pending");
+    }
+    const files::FileLock living(root.file("backup/.a.bck.0000f00d.tmp"));
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 0777;
+    };
+
+    const mode_t umaskBefore = ::umask(022);
+    AccountRecord row = accessAccount("a", accountFile);
+    scripted.answerFile(chosen);
+    EXPECT_TRUE(backupAccount(row, ws));
+    EXPECT_EQ(mode(chosen), 0600u);
+    QStringList expected = kept;
+    expected << "a.bck";
+    expected.sort();
+    EXPECT_EQ(backupFolderFiles(), expected);
+
+    ASSERT_TRUE(QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    scripted.answerFile(chosen);
+    EXPECT_TRUE(backupAccount(row, ws));  // the question to overwrite is answered OK
+    EXPECT_EQ(mode(chosen), 0640u);
+    EXPECT_EQ(backupFolderFiles(), expected);
+    ::umask(umaskBefore);
 }
 
 TEST_F(Backup, WithoutSettingsFileOnlyTheRowRecords)

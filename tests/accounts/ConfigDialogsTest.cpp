@@ -7,6 +7,7 @@
 #include "accounts/ui/AccountConfigDialog.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStackedWidget>
 #include <QTest>
@@ -194,6 +195,37 @@ TEST(LoadCommand, RefusesANameTakenInAnyCaseAndWritesNothing)
     EXPECT_EQ(w.table().recordCount(), 1);
 }
 
+// Two programs with the registry read at their start: each change goes to the name list
+// as the file holds it, so neither loses what the other registered.
+TEST(LoadCommand, TwoManagersKeepEachOthersRegistrations)
+{
+    Installation inst;
+    const QString file = emptyDatabase(inst, "a.mdb");
+    inst.registerAccess("old", file);
+    inst.registerAccess("other", file);
+    inst.writeAccountList({"old", "other"}, "old");
+    AccountTable tables[2];
+    AccountWorkspace workspaces[2];
+    AccountManager first(tables[0], workspaces[0]);
+    AccountManager second(tables[1], workspaces[1]);
+    first.loadTable();
+    second.loadTable();
+
+    EXPECT_TRUE(first.addAccount(accessConfig("X", file)));
+    EXPECT_TRUE(second.addAccount(accessConfig("Y", file)));
+    EXPECT_FALSE(second.addAccount(accessConfig("x", emptyDatabase(inst, "b.mdb"))));  // listed by the first
+    EXPECT_EQ(inst.ui.messageTexts(), QStringList({QStringLiteral("对不起,该帐套名称已存在!")}));
+    EXPECT_EQ(inst.value("X", "Data Source"), file);
+    EXPECT_TRUE(second.changeAccount(accessConfig("Y2", file)));
+    EXPECT_FALSE(second.changeAccount(accessConfig("X", file)));
+    first.setOperatorConfirmation([] { return true; });
+    inst.ui.answerMessages({1, 2});  // delete, but keep the file
+    first.deleteAccount();  // "old", the default account
+    EXPECT_EQ(inst.value("Account", "Name"), "other,X,Y2");
+    EXPECT_EQ(inst.value("Account", "Default"), "");
+    EXPECT_EQ(tables[1].names(), QStringList({"old", "other", "Y2"}));
+}
+
 TEST(LoadCommand, RegistersAServerDatabaseAndCreatesTheSettingsFile)
 {
     Installation inst;
@@ -361,6 +393,10 @@ TEST(ConfigCheck, NamesAndValuesTheSettingsCannotHold)
     Installation inst;
     const QString good = emptyDatabase(inst, "good.mdb");
     const QString lineBreak = emptyDatabase(inst, "a\nb.mdb");
+    // Wider than the account table's field (100 GBK bytes), which would cut it.
+    QDir().mkpath(inst.file("database/" + QString(60, 'd')));
+    const QString longPath = emptyDatabase(inst, QString(60, 'd') + "/" + QString(40, 'f') + ".mdb");
+    const QString longName(51, QChar(0x7532));  // 102 bytes
     AccountConfig password = serverConfig("a", "127.0.0.1,1", "db", "u");
     password.password = "p\rw";
     const struct {
@@ -372,6 +408,9 @@ TEST(ConfigCheck, NamesAndValuesTheSettingsCannotHold)
         {accessConfig("[a]", good), QStringLiteral("帐套名称不能含有"), "dxEdit_AccountName"},
         {accessConfig("SYSTEMCONFIG", good), QStringLiteral("帐套名称不能是"), "dxEdit_AccountName"},
         {accessConfig("a", lineBreak), QStringLiteral("帐套路径不能含有回车"), "dxButtonEdit_AccountPath"},
+        {accessConfig(longName, good), QStringLiteral("帐套名称太长"), "dxEdit_AccountName"},
+        {accessConfig("a", longPath), QStringLiteral("帐套路径太长"), "dxButtonEdit_AccountPath"},
+        {serverConfig(longName, "127.0.0.1,1", "db", "u"), QStringLiteral("帐套名称太长"), "dxEdit_AccountName1"},
         {serverConfig("x=y", "127.0.0.1,1", "db", "u"), QStringLiteral("帐套名称不能含有"), "dxEdit_AccountName1"},
         {serverConfig("Account", "127.0.0.1,1", "db", "u"), QStringLiteral("帐套名称不能是"), "dxEdit_AccountName1"},
         {serverConfig("a", "127.0.0.1,1\n[x]", "db", "u"), QStringLiteral("数据库服务器名不能含有"), "dxEdit_ServerName"},
@@ -429,10 +468,12 @@ TEST(NewAccountDialog, RefusesANameTheSettingsCannotHold)
     Installation inst;
     ManagerWindow w;
     whenModal([&](QWidget *dialog) {
-        for (const QString name : {"a,b", " Account ", "x]"}) {
+        for (const QString &name : {QString("a,b"), QString(" Account "), QString("x]"), QString(51, QChar(0x7532))}) {
             setText(dialog, "dxEdit_AccountName", name);
             click(dialog, "BitBtn_ok");
-            EXPECT_TRUE(inst.ui.lastMessage().startsWith(QStringLiteral("帐套名称不能"))) << name.toStdString();
+            EXPECT_TRUE(inst.ui.lastMessage().startsWith(QStringLiteral("帐套名称不能"))
+                        || inst.ui.lastMessage().startsWith(QStringLiteral("帐套名称太长")))
+                << inst.ui.lastMessage().toStdString();
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_EQ(dialog->focusWidget()->objectName(), "dxEdit_AccountName");
         }
@@ -440,7 +481,7 @@ TEST(NewAccountDialog, RefusesANameTheSettingsCannotHold)
     });
     w.press("dxBarLargeButton_New");
     EXPECT_TRUE(allModalsServed());
-    EXPECT_EQ(inst.ui.messageTexts().size(), 3);
+    EXPECT_EQ(inst.ui.messageTexts().size(), 4);
     EXPECT_EQ(w.table().recordCount(), 0);
 }
 

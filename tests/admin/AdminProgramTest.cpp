@@ -17,6 +17,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +88,36 @@ qint64 count(db::Connection &connection, const QString &table)
     return cursor->next() ? cursor->value(0).toLongLong() : -1;
 }
 
+// A started process that reads input and ends within ten minutes.
+std::unique_ptr<QProcess> startProcess(const QString &program, const QStringList &arguments,
+                                       const QByteArray &input = {})
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("CONSOLE_ACCESS_PASSWORD");
+    env.remove("CONSOLE_OPERATOR_PASSWORD");
+    process->setProcessEnvironment(env);
+    process->start(program, arguments);
+    process->write(input);
+    process->closeWriteChannel();
+    return process;
+}
+
+Outcome finished(QProcess &process)
+{
+    if (!process.waitForFinished(600000))
+        return {-1, {}, "did not finish"};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);
@@ -95,6 +130,7 @@ class AdminProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ::umask(022);  // as cron and systemd start programs
         root = dir.file("inst");
         const QStringList operatorOptions = withOperator ? QStringList{"--operator", Operator, "--password", Password}
                                                          : QStringList{};
@@ -122,6 +158,16 @@ protected:
         return IniFile(settingsPath()).readString(section, key);
     }
     QString sample() const { return root + "/database/sample.mdb"; }
+
+    // script run by bash in a mount namespace of its own, where it may mount a small
+    // tmpfs (a disk that fills up) that no other process sees; ROOT, ADMIN and OPERATOR
+    // are set for it, and the operator's password is standard input's first line.
+    Outcome inPrivateMounts(const QString &script)
+    {
+        const QString prelude = QStringLiteral("ROOT='%1'; ADMIN='%2'; OPERATOR='%3'\n").arg(root, program, Operator);
+        return runProcess("unshare", {"-m", "--propagation", "private", "bash", "-euc", prelude + script},
+                          (Password + "\n").toUtf8());
+    }
 
     // A second Access account made from the template by new-access.
     void newAccess(const QString &name, const QString &file)
@@ -429,6 +475,200 @@ TEST_F(AdminProgram, InitRefusesWhatTheWizardRefuses)
     const Outcome again = admin({"init", "新帐套", "--from", json});
     EXPECT_EQ(again.exitCode, 1) << again;
     EXPECT_TRUE(again.err.contains("请先测试帐套再进行初始化操作!")) << again;
+}
+
+// Two programs registering accounts at the same time: every name is listed.
+TEST_F(AdminProgram, TwoProgramsRegisteringAtOnceLoseNoName)
+{
+    const int each = 15;
+    std::unique_ptr<QProcess> loops[2];
+    for (int p = 0; p < 2; ++p) {
+        const QString script = QStringLiteral(
+            "for i in $(seq %1); do printf '%s\\n' '%2' | '%3' new-access P%4-$i '%5/database/p%4-'$i.mdb"
+            " --operator %6 >/dev/null || exit 1; done")
+            .arg(each).arg(Password, program).arg(p).arg(root, Operator);
+        loops[p] = startProcess("bash", {"-euc", script});
+    }
+    QStringList expected = {Demo};
+    for (int p = 0; p < 2; ++p) {
+        const Outcome loop = finished(*loops[p]);
+        EXPECT_EQ(loop.exitCode, 0) << loop;
+        for (int i = 1; i <= each; ++i)
+            expected << QStringLiteral("P%1-%2").arg(p).arg(i);
+    }
+    const Outcome list = admin({"list"});
+    ASSERT_EQ(list.exitCode, 0) << list;
+    QStringList listed;
+    for (const QString &line : list.out.split('\n', Qt::SkipEmptyParts))
+        listed << line.section('\t', 0, 0);
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+}
+
+// A backup killed on its way leaves its hidden pending file, which the next backup into
+// the folder removes; the pending file of a backup still running stays.
+TEST_F(AdminProgram, BackupRemovesThePendingFileOfAKilledBackup)
+{
+    const QString killed = root + "/backup/.sample.bck.0badf00d.tmp";
+    const QString living = root + "/backup/.sample.bck.0000beef.tmp";
+    // Each holder makes its pending file, locks it as a running backup does and waits.
+    pid_t holders[2];
+    for (int h = 0; h < 2; ++h) {
+        const QByteArray file = QFile::encodeName(h == 0 ? killed : living);
+        const QByteArray journal = file + "-journal";
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        holders[h] = ::fork();
+        ASSERT_GE(holders[h], 0);
+        if (holders[h] == 0) {
+            const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            const int journalFd = ::open(journal.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            const bool held = fd >= 0 && journalFd >= 0 && ::write(fd, "pending", 7) == 7 && ::flock(fd, LOCK_EX) == 0;
+            const char mark = held ? 'y' : 'n';
+            (void)::write(ready[1], &mark, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char mark = 0;
+        EXPECT_EQ(::read(ready[0], &mark, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(mark, 'y');
+    }
+    ::kill(holders[0], SIGKILL);
+    ::waitpid(holders[0], nullptr, 0);
+
+    const Outcome backup = admin({"backup", Demo});
+    EXPECT_EQ(backup.exitCode, 0) << backup;
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(killed + "-journal"));
+    EXPECT_TRUE(QFileInfo::exists(living));
+    EXPECT_TRUE(QFileInfo::exists(living + "-journal"));
+    ::kill(holders[1], SIGKILL);
+    ::waitpid(holders[1], nullptr, 0);
+}
+
+// A start that changes nothing leaves the settings file as it is (same inode, same
+// time); a temporary of it left by a program that was killed goes.
+TEST_F(AdminProgram, StartThatChangesNothingKeepsTheSettingsFile)
+{
+    ASSERT_EQ(admin({"list"}).exitCode, 0);  // the first start makes it
+    const struct stat before = statOf(settingsPath());
+    const QString left = root + "/console/.ltSystem.Ini.0123abcd.tmp";
+    {
+        QFile file(left);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Account]\r\n");
+    }
+    for (const QStringList &arguments : {QStringList{"list"}, QStringList{"test", Demo}})
+        ASSERT_EQ(admin(arguments).exitCode, 0);
+    const struct stat after = statOf(settingsPath());
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_FALSE(QFileInfo::exists(left));
+}
+
+// Under the umask of cron and systemd (022) every file holding passwords is made
+// readable by its owner only.
+TEST_F(AdminProgram, FilesHoldingPasswordsAreTheirOwnersAlone)
+{
+    newAccess("新帐套", root + "/database/new.mdb");
+    const Outcome backup = admin({"backup", Demo});
+    ASSERT_EQ(backup.exitCode, 0) << backup;
+    const char *files[] = {"console/console.mdb", "console/template.mdb", "console/ltSystem.Ini",
+                           "system/template.mdb", "database/sample.mdb", "database/sample50.mdb",
+                           "database/new.mdb", "backup/sample.bck"};
+    for (const char *file : files)
+        EXPECT_EQ(statOf(root + "/" + file).st_mode & 0777, 0600u) << file;
+}
+
+// Names and files wider than the account table's fields are refused, nothing registered.
+TEST_F(AdminProgram, NamesAndFilesTooLongForTheAccountTableAreRefused)
+{
+    const QString longFolder = root + "/database/" + QString(120, 'd');
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const struct {
+        QString name, file, says;
+    } cases[] = {
+        {QString(101, 'n'), root + "/database/n.mdb", QStringLiteral("帐套名称太长")},
+        {QString(51, QChar(0x7532)), root + "/database/n.mdb", QStringLiteral("帐套名称太长")},
+        {"long", longFolder + "/long.mdb", QStringLiteral("帐套路径太长")},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = admin({"new-access", c.name, c.file});
+        EXPECT_EQ(run.exitCode, 1) << run;
+        EXPECT_TRUE(run.err.contains(c.says)) << run;
+        EXPECT_FALSE(QFileInfo::exists(c.file));
+    }
+    EXPECT_EQ(setting("Account", "Name"), Demo);
+}
+
+// An access password with blanks at its ends is kept as given: the installation opens
+// its own console database with it.
+TEST_F(AdminProgram, AccessPasswordWithBlanksAtItsEnds)
+{
+    const QString other = dir.file("blanks");
+    const Outcome made = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-installation"),
+                                    {other, "--operator", Operator, "--password", Password, "--access-password",
+                                     " sp ", "--build", CONSOLE_BINARY_DIR});
+    ASSERT_EQ(made.exitCode, 0) << made;
+    const Outcome list = runProcess(other + "/console/console-admin", {"list", "--operator", Operator},
+                                    (Password + "\n").toUtf8());
+    EXPECT_EQ(list.exitCode, 0) << list;
+    EXPECT_TRUE(list.out.startsWith(Demo)) << list;
+    db::Connection sample(connstr::accessClosed(other + "/database/sample.mdb", " sp "));
+    EXPECT_NO_THROW(sample.open());
+}
+
+// A full disk: the message keeps the engine's or the system's first error and names the
+// file; nothing is left half done.
+TEST_F(AdminProgram, FullDiskIsSaidNamingTheFile)
+{
+    const QString fill = QStringLiteral(
+        "dd if=/dev/zero of=\"$1/fill\" bs=64k 2>/dev/null || true\n"
+        "truncate -s -64K \"$1/fill\"\n");
+    const QString accountOnSmallDisk = QStringLiteral(
+        "cp \"$ROOT/database/sample.mdb\" \"$ROOT/sample.saved\"\n"
+        "mount -t tmpfs -o size=16m tmpfs \"$ROOT/database\"\n"
+        "cp \"$ROOT/sample.saved\" \"$ROOT/database/sample.mdb\"\n"
+        "fill \"$ROOT/database\"\n");
+    const struct {
+        const char *what;
+        QString script;
+        QStringList says;
+    } cases[] = {
+        {"backup over an older one",
+         "mount -t tmpfs -o size=16m tmpfs \"$ROOT/backup\"\n"
+         "cp \"$ROOT/database/sample.mdb\" \"$ROOT/backup/sample.bck\"\n"
+         "cp \"$ROOT/backup/sample.bck\" \"$ROOT/older.bck\"\n"
+         "fill \"$ROOT/backup\"\n"
+         "\"$ADMIN\" backup 演示帐套 --yes --operator \"$OPERATOR\" || echo \"status $?\"\n"
+         "cmp -s \"$ROOT/older.bck\" \"$ROOT/backup/sample.bck\" && echo 'older kept'\n"
+         "ls -A \"$ROOT/backup\"\n",
+         {root + "/backup/sample.bck"}},
+        {"clear", accountOnSmallDisk + "\"$ADMIN\" clear 演示帐套 --yes --operator \"$OPERATOR\" || echo \"status $?\"\n",
+         {root + "/database/sample.mdb", "database or disk is full"}},
+        {"import", accountOnSmallDisk + "\"$ADMIN\" import 演示帐套 --from \"$ROOT/system/template.mdb\" --yes"
+                                        " --operator \"$OPERATOR\" || echo \"status $?\"\n",
+         {root + "/database/sample.mdb", "database or disk is full"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = inPrivateMounts("fill() {\n" + fill + "}\n" + c.script);
+        EXPECT_EQ(run.exitCode, 0) << run;
+        EXPECT_TRUE(run.out.contains("status 1")) << run;
+        for (const QString &text : c.says)
+            EXPECT_TRUE(run.err.contains(text)) << text.toStdString() << "\n" << run;
+        for (const QString &never : {"Unknown error", "no such savepoint"})
+            EXPECT_FALSE(run.err.contains(never)) << run;
+        if (QString(c.what).startsWith("backup")) {
+            EXPECT_TRUE(run.out.contains("older kept")) << run;
+            EXPECT_TRUE(run.out.endsWith("fill\nsample.bck\n")) << run;
+        }
+    }
+    EXPECT_EQ(admin({"test", Demo}).exitCode, 0);
 }
 
 class AdminServerAccount : public AdminProgram {

@@ -43,6 +43,11 @@ TEST(AccessPasswordSetting, WrittenKeysReadBackAndKeysTheFilesCannotCarryAreRefu
     writeAccessPasswordSetting(config, QStringLiteral("新的-key"));
     EXPECT_EQ(readAccessPasswordSetting(config), QStringLiteral("新的-key"));
     EXPECT_EQ(QFile::permissions(config) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // Blanks at the ends and quotes are part of the key.
+    for (const QString &key : {QStringLiteral(" sp "), QStringLiteral("\tk"), QStringLiteral("'q'"), QStringLiteral("新的-key")}) {
+        writeAccessPasswordSetting(config, key);
+        EXPECT_EQ(readAccessPasswordSetting(config), key) << key.toStdString();
+    }
     for (const QString &bad : {QStringLiteral("a;b"), QStringLiteral("emoji \U0001F600")})
         EXPECT_THROW(writeAccessPasswordSetting(config, bad), Error) << bad.toStdString();
     EXPECT_EQ(readAccessPasswordSetting(config), QStringLiteral("新的-key"));

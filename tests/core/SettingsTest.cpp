@@ -265,6 +265,44 @@ TEST(Settings, DefaultAccountRule)
     EXPECT_EQ(file.defaultAccount(), "");
 }
 
+// The account commands change the registry as one locked read, change and write of the
+// name list as the file holds it.
+TEST(Settings, RegistryChangesKeepWhatAnotherProgramChanged)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    writeText(file.path(), "[Account]\r\nName=A,B,C\r\nDefault=C\r\n[A]\r\nData Source=/d/a.mdb\r\n"
+                           "[B]\r\nData Source=/d/b.mdb\r\n[C]\r\nData Source=/d/c.mdb\r\n");
+    const auto names = [&] { return IniFile(file.path()).readString("Account", "Name"); };
+    const auto record = [](const QString &name) {
+        AccountRecord r;
+        r.name = name;
+        r.type = account::AccessType;
+        r.path = "/d/" + name + ".mdb";
+        return r;
+    };
+
+    EXPECT_TRUE(file.addAccount(record("D")));
+    EXPECT_EQ(names(), "A,B,C,D");
+    EXPECT_EQ(file.readAccounts().back().path, "/d/D.mdb");
+    EXPECT_FALSE(file.addAccount(record("b")));  // listed, in another case: nothing written
+    EXPECT_EQ(IniFile(file.path()).readString("b", "Data Source"), "/d/b.mdb");
+
+    EXPECT_TRUE(file.renameInNameList("B", "B2"));
+    EXPECT_EQ(names(), "A,B2,C,D");
+    EXPECT_FALSE(file.renameInNameList("A", "c"));
+    EXPECT_TRUE(file.renameInNameList("A", "a"));  // its own name in another case
+    EXPECT_TRUE(file.renameInNameList("Gone", "E"));  // removed meanwhile: appended
+    EXPECT_EQ(names(), "a,B2,C,D,E");
+    EXPECT_TRUE(file.nameListed("b2"));
+    EXPECT_FALSE(file.nameListed("B2", "b2"));
+
+    file.removeAccount("c");
+    EXPECT_EQ(names(), "a,B2,D,E");
+    EXPECT_FALSE(IniFile(file.path()).sectionExists("C"));
+    EXPECT_EQ(file.defaultAccount(), "");  // the default account went
+}
+
 TEST(Settings, SystemConfigReadsAndTheirDefaults)
 {
     TempDir dir;
@@ -290,6 +328,8 @@ TEST(Settings, AccountNamesAndValuesTheFileCannotHold)
         {QString("a") + QChar(0), QStringLiteral("空字符")},
         {"SystemConfig", "SystemConfig"},     {"account", "account"},  {"SAMPLE", "SAMPLE"},
         {QStringLiteral("帐套😀"), "GBK"},
+        // wider than the account table's field (100 GBK bytes), which would cut it
+        {QString(101, 'n'), "100"},           {QString(51, QChar(0x7532)), "100"},
     };
     TempDir dir;
     SettingsFile file(dir.file("ltSystem.Ini"));
@@ -304,7 +344,8 @@ TEST(Settings, AccountNamesAndValuesTheFileCannotHold)
         EXPECT_THROW(file.writeAccessRegistration(name, "/d/x.mdb"), Error);
         EXPECT_THROW(file.writeSqlServerRegistration(name, "u", "p", "d", "s"), Error);
     }
-    for (const QString &name : {QStringLiteral("甲"), QString("a b;c'd\"e"), QString("Accounts")})
+    for (const QString &name : {QStringLiteral("甲"), QString("a b;c'd\"e"), QString("Accounts"), QString(100, 'n'),
+                                QString(50, QChar(0x7532))})
         EXPECT_TRUE(account::nameProblem(name).isEmpty()) << name.toStdString();
 
     for (const QString &value : {QString("/d/a\nb.mdb"), QString("p\rw"), QString("x") + QChar(0), QStringLiteral("😀")}) {
@@ -322,6 +363,15 @@ TEST(Settings, AccountNamesAndValuesTheFileCannotHold)
         EXPECT_TRUE(account::recordProblem(r).contains(QStringLiteral("用户口令"))) << account::recordProblem(r).toStdString();
         EXPECT_FALSE(account::recordProblem(r).contains(value));
     }
+    const QString longPath = "/d/" + QString(94, 'p') + ".mdb";
+    EXPECT_TRUE(account::pathProblem(longPath.mid(1)).isEmpty());
+    EXPECT_TRUE(account::pathProblem(longPath).contains("100")) << account::pathProblem(longPath).toStdString();
+    EXPECT_THROW(file.writeAccessRegistration("New", longPath), Error);
+    AccountRecord access;
+    access.name = "New";
+    access.type = account::AccessType;
+    access.path = longPath;
+    EXPECT_TRUE(account::recordProblem(access).contains(QStringLiteral("帐套路径")));
     EXPECT_EQ(readBytes(file.path()), before);
 
     // A listed name that is a fixed section only leaves the list: the section stays.

@@ -30,7 +30,7 @@ TEST(IniFile, NewFileIsGbkWithCrLfInWriteOrder)
 
     EXPECT_EQ(readBytes(ini.path()),
               "[Account]\r\nName=" + Demo + "\r\nDefault=\r\n"
-              "[" + Demo + "]\r\nDefaultUser=x y \r\nData Source=/a;b=c\r\n");
+              "[" + Demo + "]\r\nDefaultUser=\"x y \"\r\nData Source=/a;b=c\r\n");
     EXPECT_EQ(ini.readString("ACCOUNT", "name"), QStringLiteral("演示帐套"));
     EXPECT_EQ(ini.readString("Account", "Default", "dflt"), QString());  // present but empty
     EXPECT_EQ(ini.readString("Account", "Missing", "dflt"), "dflt");
@@ -171,7 +171,7 @@ TEST(IniFile, UnreadableFileIsNotOverwritten)
 }
 
 // The profile API trims a value and drops one pair of quotes around it; a value that
-// would lose its quotes that way is written with one more pair.
+// would lose its quotes or its blanks that way is written with one more pair.
 TEST(IniFile, ValuesReadAsTheProfileApiReadsThem)
 {
     const std::pair<QByteArray, QString> read[] = {
@@ -185,12 +185,14 @@ TEST(IniFile, ValuesReadAsTheProfileApiReadsThem)
         writeBytes(path, "[A]\r\nK=" + stored + "\r\n");
         EXPECT_EQ(IniFile(path).readString("A", "K"), value) << stored.toStdString();
     }
-    for (const QString value : {"\"abc\"", "'q'", "\"\"", "\"", "a\"b\"", "'\"x\"'"}) {
+    for (const QString value : {"\"abc\"", "'q'", "\"\"", "\"", "a\"b\"", "'\"x\"'", " sp ", "a\t", " ", " \"q\"", "'a' "}) {
         IniFile(path).writeString("A", "K", value);
         EXPECT_EQ(IniFile(path).readString("A", "K"), value) << value.toStdString();
     }
     IniFile(path).writeString("A", "K", "\"abc\"");
     EXPECT_EQ(readBytes(path), "[A]\r\nK=\"\"abc\"\"\r\n");
+    IniFile(path).writeString("A", "K", " sp ");
+    EXPECT_EQ(readBytes(path), "[A]\r\nK=\" sp \"\r\n");
 }
 
 // A name another program saved in UTF-8 (or any byte GBK does not know) stays byte for
@@ -278,4 +280,36 @@ TEST(IniFile, SharedFileIsPrivateAndLockedWhileChanged)
     EXPECT_EQ(ini.keys("W0").size(), 100);
     EXPECT_EQ(ini.keys("W1").size(), 100);
     EXPECT_EQ(ini.readString("A", "K"), "v");
+}
+
+// A change that leaves the text as it was writes nothing; a temporary left by a writer
+// that was killed goes with the next change of the shared file.
+TEST(IniFile, UnchangedFileKeepsItsInodeAndLeftTemporariesGo)
+{
+    TempDir dir;
+    const QString path = dir.file("shared.ini");
+    const auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_ino;
+    };
+    IniFile ini(path, true);
+    ini.writeStrings("A", {{"K", "v"}, {"L", ""}});
+    const ino_t first = inode();
+    ini.writeString("a", "k", "v");
+    ini.writeStrings("A", {{"L", ""}, {"K", "v"}});
+    ini.eraseKey("A", "Missing");
+    EXPECT_EQ(inode(), first);
+
+    const QStringList left = {".shared.ini.0123abcd.tmp", ".shared.ini.ffffffff.tmp"};
+    const QStringList foreign = {".shared.ini.backup.tmp", "shared.ini.bak", ".other.ini.0123abcd.tmp"};
+    for (const QString &name : left + foreign)
+        writeBytes(dir.file(name), "[A]\r\nPassword=secret\r\n");
+    ini.writeString("A", "K", "w");
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ini.readString("A", "K"), "w");
+    for (const QString &name : left)
+        EXPECT_FALSE(QFile::exists(dir.file(name))) << name.toStdString();
+    for (const QString &name : foreign)
+        EXPECT_TRUE(QFile::exists(dir.file(name))) << name.toStdString();
 }
