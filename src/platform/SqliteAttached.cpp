@@ -1,6 +1,7 @@
 #include "platform/SqliteAttached.h"
 
 #include "platform/SqliteEngine.h"
+#include "platform/EngineErrors.h"
 #include "platform/SqliteFiles.h"
 #include "platform/Utf8Text.h"
 
@@ -362,7 +363,7 @@ void registerCopyFunctions(sqlite3 *db)
             if (sqlite3_create_function_v2(db, (prefix + name).constData(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            userData, function, nullptr, nullptr, nullptr)
                 != SQLITE_OK)
-                throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+                throw Error(engineerror::sqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))));
         }
     }
 }

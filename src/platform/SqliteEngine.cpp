@@ -4,7 +4,9 @@
 #include "platform/SqliteFiles.h"
 #include "platform/SqliteStatementShape.h"
 #include "platform/SqliteValues.h"
+#include "platform/EngineErrors.h"
 #include "platform/SqliteMaintenance.h"
+#include "platform/TextOrder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +65,7 @@ Shared::~Shared()
 
 [[noreturn]] void fail(sqlite3 *db)
 {
-    throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw Error(engineerror::sqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 sqlite3 *liveHandle(const Prepared &p)
@@ -76,7 +78,7 @@ sqlite3 *liveHandle(const Prepared &p)
 
 class SqliteConnection;
 
-std::vector<Field> resultFields(sqlite3 *db, sqlite3_stmt *st)
+std::vector<Field> statementFields(sqlite3 *db, sqlite3_stmt *st)
 {
     const int count = sqlite3_column_count(st);
     std::vector<Field> fields;
@@ -108,13 +110,14 @@ public:
         sqlite3_reset(st);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString text =
+                engineerror::sqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
             sqlite3_reset(st);
             throw Error(text);
         }
         // after the first step: a statement prepared before a schema change has been
         // prepared again by then
-        m_fields = resultFields(db, st);
+        m_fields = statementFields(db, st);
         m_pending = rc == SQLITE_ROW;
         m_done = rc == SQLITE_DONE;
     }
@@ -144,7 +147,8 @@ public:
         m_done = true;
         m_onRow = false;
         if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString text =
+                engineerror::sqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
             sqlite3_reset(m_lease->stmt);
             throw Error(text);
         }
@@ -224,7 +228,8 @@ private:
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString text =
+                engineerror::sqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
             sqlite3_reset(st);
             throw Error(text);
         }
@@ -387,7 +392,7 @@ public:
             sqlite3_finalize(st);
             fail(db());
         }
-        std::vector<Field> fields = resultFields(db(), st);
+        std::vector<Field> fields = statementFields(db(), st);
         sqlite3_finalize(st);
         return fields;
     }
@@ -400,6 +405,17 @@ public:
     QString quoteLiteral(const QString &value) const override
     {
         return '\'' + QString(value).replace('\'', QLatin1String("''")) + '\'';
+    }
+
+    std::vector<Field> resultFields(const QString &sql) override
+    {
+        Lease l = lease(sql);
+        return statementFields(db(), l->stmt);
+    }
+
+    QString textCollation() override
+    {
+        return QStringLiteral("collate ") + QLatin1String(textorder::sqliteCollation);
     }
 
 private:
@@ -482,7 +498,7 @@ std::unique_ptr<EngineConnection> openSqlite(const connstr::Settings &settings)
 {
     const QString path = settings.value(QStringLiteral("Data Source"));
     if (path.isEmpty())
-        throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+        throw Error(engineerror::sqlite(SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN))));
     sqlite3 *db = openHandle(path, settings.value(QStringLiteral("Jet OLEDB:Database Password")), false);
     return std::make_unique<SqliteConnection>(db, path);
 }

@@ -1,7 +1,9 @@
 #include "platform/SqliteFiles.h"
 
 #include "platform/SqliteEngine.h"
+#include "platform/EngineErrors.h"
 #include "platform/SqliteMaintenance.h"
+#include "platform/TextOrder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +61,7 @@ namespace {
 
 [[noreturn]] void fail(sqlite3 *db)
 {
-    throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw Error(engineerror::sqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 }  // namespace
@@ -100,6 +102,23 @@ void keyHandle(sqlite3 *db, const QString &password)
     execOn(db, "PRAGMA kdf_iter = 64000");
 }
 
+namespace {
+
+int compareTexts(void *, int sizeA, const void *a, int sizeB, const void *b)
+{
+    return textorder::compare(QStringView(static_cast<const char16_t *>(a), sizeA / 2),
+                              QStringView(static_cast<const char16_t *>(b), sizeB / 2));
+}
+
+}  // namespace
+
+void registerTextOrder(sqlite3 *db)
+{
+    if (sqlite3_create_collation_v2(db, textorder::sqliteCollation, SQLITE_UTF16, nullptr, compareTexts, nullptr)
+        != SQLITE_OK)
+        fail(db);
+}
+
 sqlite3 *openHandle(const QString &path, const QString &password, bool create)
 {
     // SQLite's memory statistics take a global lock on every allocation; nothing reads them
@@ -113,7 +132,7 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create)
     if (rc != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw Error(text);
+        throw Error(engineerror::sqlite(rc, text));
     }
     try {
         sqlite3_busy_timeout(db, 10000);
@@ -125,6 +144,7 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create)
         // writes and re-reads its index pages over and over, each time through the cipher
         execOn(db, "PRAGMA cache_size = -32768");
         registerCopyFunctions(db);
+        registerTextOrder(db);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;

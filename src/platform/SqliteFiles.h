@@ -20,6 +20,9 @@ void execOn(sqlite3 *db, const char *sql);
 void keyHandle(sqlite3 *db, const QString &password);
 // Makes the functions of sqlite::copiedValueSql known to a handle.
 void registerCopyFunctions(sqlite3 *db);
+// Makes the users' order of texts known to a handle as the collation
+// textorder::sqliteCollation.
+void registerTextOrder(sqlite3 *db);
 // Opens (or creates) the file and checks the key by reading it.
 sqlite3 *openHandle(const QString &path, const QString &password, bool create);
 

@@ -16,6 +16,7 @@
 #include "grid/ui/GridView.h"
 #include "grid/DataSetSort.h"
 #include "grid/Summary.h"
+#include "platform/TextOrder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -227,7 +228,7 @@ std::optional<QStringList> DataGrid::columnValues(int column, int limit) const
             if (okA && okB && x != y)
                 return x < y;
         }
-        return a < b;
+        return textorder::compare(a, b) < 0;
     });
     if (values.size() > limit)
         values = values.mid(0, limit);
