@@ -169,9 +169,10 @@ TEST(DataGridSize, OpensAHundredThousandRowsWithoutAWidgetPerRow)
 TEST_F(GridOverUsers, ChineseTextsSortByPinyin)
 {
     const QStringList names = {"深圳分店", "北京分店", "上海分店", "北京分店", "重庆分店", "Z分店", "10号店", "9号店"};
-    const int name = users->fieldIndex("user_name");
-    for (int row = 0; row < names.size(); ++row)
-        users->setValue(row, name, names[row]);
+    for (int row = 0; row < names.size(); ++row) {
+        users->setRecNo(row);
+        users->setValue("user_name", names[row]);
+    }
     const auto shown = [this] {
         QStringList list;
         for (int row = 0; row < view()->model()->rowCount(); ++row)
