@@ -2,6 +2,7 @@
 
 #include "grid/LayoutFiles.h"
 #include "platform/IniFile.h"
+#include "platform/TextOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,8 @@ int compareValues(const QVariant &a, const QVariant &b)
         auto x = a.value<db::Currency>().scaled(), y = b.value<db::Currency>().scaled();
         return x < y ? -1 : x > y;
     }
+    if (a.metaType() == QMetaType::fromType<QString>() && b.metaType() == a.metaType())
+        return textorder::compare(a.toString(), b.toString());
     const QPartialOrdering order = QVariant::compare(a, b);
     if (order == QPartialOrdering::Less)
         return -1;
@@ -92,8 +95,7 @@ int compareValues(const QVariant &a, const QVariant &b)
         return 1;
     if (order == QPartialOrdering::Equivalent)
         return 0;
-    const QString x = a.toString(), y = b.toString();
-    return x < y ? -1 : x > y;
+    return textorder::compare(a.toString(), b.toString());
 }
 
 bool apply(db::RecordSet &records, const QString &sortString, const tableexport::Progress &progress)

@@ -37,7 +37,7 @@ void reapply(db::RecordSet &records);
 bool apply(db::RecordSet &records, const QString &sortString, const tableexport::Progress &progress = {});
 
 // Orders rows as the sort string does: numbers numerically, dates chronologically, texts
-// by their characters; NULL first.
+// in the users' order (textorder::compare: Chinese by pinyin); NULL first.
 int compareValues(const QVariant &a, const QVariant &b);
 
 // One row of the sort dialog's list.

@@ -184,6 +184,20 @@ QString Connection::quoteLiteral(const QString &value) const
     return live().quoteLiteral(value);
 }
 
+std::vector<Field> resultFields(Connection &connection, const QString &sql)
+{
+    if (!connection.engineConnection())
+        throw Error(QStringLiteral("数据库连接没有打开。"));
+    return connection.engineConnection()->resultFields(sql);
+}
+
+QString textCollation(Connection &connection)
+{
+    if (!connection.engineConnection())
+        throw Error(QStringLiteral("数据库连接没有打开。"));
+    return connection.engineConnection()->textCollation();
+}
+
 QString tableNameForSql(const EngineConnection &engine, const QString &table)
 {
     bool plain = !table.isEmpty() && (table.at(0).isLetter() || table.at(0) == '_');

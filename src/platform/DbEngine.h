@@ -32,7 +32,19 @@ public:
 
     virtual QString quoteIdentifier(const QString &name) const = 0;
     virtual QString quoteLiteral(const QString &value) const = 0;
+
+    virtual std::vector<Field> resultFields(const QString &sql) = 0;
+    virtual QString textCollation() = 0;
 };
+
+// The columns a query would return, without running it. Throws Error with the engine's
+// text when the engine does not take the query.
+std::vector<Field> resultFields(Connection &connection, const QString &sql);
+// The COLLATE clause ("collate console_text") that orders texts as users expect
+// (textorder::compare); empty when the engine has no such collation (a PostgreSQL
+// server built without ICU). Only for text columns: PostgreSQL refuses a collation on
+// other types.
+QString textCollation(Connection &connection);
 
 // Opens the engine named by the settings' provider. Throws Error with the engine's text.
 std::unique_ptr<EngineConnection> openSqlite(const connstr::Settings &settings);

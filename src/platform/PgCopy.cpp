@@ -25,7 +25,7 @@ qint64 pgCopyRows(Connection &connection, const QString &table, const QStringLis
     engine.settle();
     Result r(PQexec(engine.conn(), sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN)
-        throw Error(trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(engine.conn())));
+        throw Error(errorText(r.get(), engine.conn()));
     const auto escape = appendCopyValue;
     QByteArray chunk;
     bool failed = false;
@@ -84,7 +84,7 @@ struct PgCopyIn::Private {
             if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
                 rows = QByteArray(PQcmdTuples(r.get())).toLongLong();
             else if (error && error->isEmpty())
-                *error = trimmedError(PQresultErrorMessage(r.get()));
+                *error = errorText(r.get(), c);
         }
         engine->noteTransaction();
         return rows;
@@ -100,7 +100,7 @@ PgCopyIn::PgCopyIn(Connection &connection, const QString &table, const QStringLi
     Result r(PQexec(engine.conn(), sql.toUtf8().constData()));
     engine.noteTransaction();
     if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN)
-        throw Error(trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(engine.conn())));
+        throw Error(errorText(r.get(), engine.conn()));
     d->shared = engine.shared();
     d->engine = &engine;
     d->open = true;

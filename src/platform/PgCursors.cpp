@@ -84,7 +84,7 @@ bool PgCursor::readOne(PGconn *conn)
         return true;
     }
     if (status != PGRES_TUPLES_OK && m_error.isEmpty())
-        m_error = trimmedError(PQresultErrorMessage(r.get()));
+        m_error = errorText(r.get(), conn);
     // the end of the query: take what is left until libpq says it is done
     while (Result rest{PQgetResult(conn)}) {
     }
@@ -193,7 +193,7 @@ public:
             m_engine->noteTransaction();
         }
         if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-            const QString text = trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(shared->conn));
+            const QString text = errorText(r.get(), shared->conn);
             m_open = false;
             if (shared->readerTransaction) {  // aborted: none of its cursors can go on
                 shared->readerTransaction = false;
@@ -320,7 +320,7 @@ std::unique_ptr<Cursor> PgConnection::queryInBatches(const QString &sql, const P
     Result r(PQexecParams(conn(), declare.constData(), int(b.values.size()), p->paramTypes.data(),
                           b.values.data(), b.lengths.data(), b.formats.data(), 0));
     if (!r || !ok(r.get())) {
-        const QString text = trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn()));
+        const QString text = errorText(r.get(), conn());
         if (!inside) {
             m_shared->readerTransaction = false;
             Result end(PQexec(conn(), "ROLLBACK"));

@@ -1,6 +1,7 @@
 #include "platform/PgEngine.h"
 #include "platform/PgInternal.h"
 
+#include "platform/EngineErrors.h"
 #include "platform/SqlText.h"
 
 #include <QHash>
@@ -44,9 +45,9 @@ Result PgConnection::check(PGresult *raw)
     Result r(raw);
     noteTransaction();
     if (!r)
-        throw Error(trimmedError(PQerrorMessage(conn())));
+        throw Error(errorText(nullptr, conn()));
     if (!ok(r.get()))
-        throw Error(trimmedError(PQresultErrorMessage(r.get())));
+        throw Error(errorText(r.get(), conn()));
     return r;
 }
 
@@ -132,7 +133,7 @@ void PgConnection::ensurePrepared(Prepared &p)
             noteTransaction();
         }
         if (!r || !ok(r.get()))
-            throw Error(trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn())));
+            throw Error(errorText(r.get(), conn()));
     }
     Result described = check(PQdescribePrepared(conn(), nameBytes.constData()));
     p.paramTypes.clear();
@@ -242,7 +243,7 @@ Result PgConnection::runPrepared(Prepared &p, const std::vector<QVariant> &value
             p.name.clear();
             continue;
         }
-        throw Error(trimmedError(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn())));
+        throw Error(errorText(r.get(), conn()));
     }
 }
 
@@ -336,7 +337,7 @@ int PgConnection::executeInSavepoint(const QString &sql, const Params &params)
         while (Result r{PQgetResult(c)}) {
             const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_FATAL_ERROR && error.isEmpty()) {
-                error = trimmedError(PQresultErrorMessage(r.get()));
+                error = errorText(r.get(), c);
                 statementFailed = query == 1;
             } else if (query == 1 && status == PGRES_COMMAND_OK) {
                 rows = QByteArray(PQcmdTuples(r.get())).toInt();
@@ -389,6 +390,28 @@ std::vector<Field> PgConnection::tableFields(const QString &table)
     check(PQprepare(conn(), "", sql.constData(), 0, nullptr));
     Result described = check(PQdescribePrepared(conn(), ""));
     return fieldsOf(described.get());
+}
+
+std::vector<Field> PgConnection::resultFields(const QString &sql)
+{
+    settle();
+    const QByteArray text = sqltext::translate(sql, sqltext::Dialect::Postgres).text.toUtf8();
+    check(PQprepare(conn(), "", text.constData(), 0, nullptr));
+    Result described = check(PQdescribePrepared(conn(), ""));
+    return fieldsOf(described.get());
+}
+
+QString PgConnection::textCollation()
+{
+    if (!m_textCollation) {
+        // ICU's collation for Chinese orders by pinyin; a server built without ICU has
+        // none, and texts are then ordered in memory
+        auto cursor = query(QStringLiteral("select 1 from pg_catalog.pg_collation "
+                                           "where collname = 'zh-x-icu' and collprovider = 'i'"),
+                            {});
+        m_textCollation = cursor->next() ? QStringLiteral("collate pg_catalog.\"zh-x-icu\"") : QString();
+    }
+    return *m_textCollation;
 }
 
 QString PgConnection::quoteIdentifier(const QString &name) const
@@ -551,7 +574,8 @@ std::unique_ptr<EngineConnection> openPostgres(const connstr::Settings &settings
     if (!conn)
         throw Error(QStringLiteral("out of memory"));
     if (PQstatus(conn) != CONNECTION_OK) {
-        const QString text = trimmedError(PQerrorMessage(conn));
+        const QString text =
+            engineerror::postgresConnect(PQconnectionUsedPassword(conn), trimmedError(PQerrorMessage(conn)));
         PQfinish(conn);
         throw Error(text);
     }

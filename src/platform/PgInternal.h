@@ -8,6 +8,7 @@
 #include <QSet>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <libpq-fe.h>
 
 namespace db::pg {
@@ -27,6 +28,10 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 // libpq's text without its trailing line break.
 QString trimmedError(const char *text);
 QString sqlState(const PGresult *r);
+// The error of a failed statement for the user: the result's (libpq's own on c when
+// there is no result), with the line engineerror gives for its SQLSTATE, or for the
+// connection lost.
+QString errorText(const PGresult *r, PGconn *c);
 bool ok(const PGresult *r);
 
 // A value of a result in the form the column's kind gives (see Db.h).
@@ -206,12 +211,17 @@ public:
 
     QString quoteLiteral(const QString &value) const override;
 
+    std::vector<Field> resultFields(const QString &sql) override;
+
+    QString textCollation() override;
+
 private:
     std::shared_ptr<Shared> m_shared;
     QHash<QString, std::shared_ptr<Prepared>> m_cache;
     QStringList m_order;
     QStringList m_unused;
     bool m_deallocateAll = false;
+    std::optional<QString> m_textCollation;  // looked up at the first need
     int m_generation = 0;
     int m_counter = 0;
     QHash<Oid, QSet<int>> m_autoColumns;

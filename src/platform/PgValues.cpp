@@ -1,4 +1,5 @@
 #include "platform/PgEngine.h"
+#include "platform/EngineErrors.h"
 #include "platform/PgInternal.h"
 #include "platform/Utf8Text.h"
 
@@ -63,6 +64,15 @@ QString sqlState(const PGresult *r)
 {
     const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     return state ? QString::fromLatin1(state) : QString();
+}
+
+QString errorText(const PGresult *r, PGconn *c)
+{
+    const QString text = trimmedError(r ? PQresultErrorMessage(r) : PQerrorMessage(c));
+    const QString state = sqlState(r);
+    if (state.isEmpty() && c && PQstatus(c) == CONNECTION_BAD)
+        return engineerror::postgresLost(text);
+    return engineerror::postgres(state, text);
 }
 
 bool ok(const PGresult *r)

@@ -1,10 +1,12 @@
 #include "platform/RecordSet.h"
 
+#include "platform/DbEngine.h"
 #include "platform/Gbk.h"
 #include "platform/PgEngine.h"
 #include "platform/SqlOrder.h"
 
 #include <QMetaType>
+#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -591,10 +593,73 @@ void DataSet::requery()
     read(m_filter, m_where);
 }
 
+namespace {
+
+// A name of an ORDER BY term as it can be written again: plain names as they were (so
+// PostgreSQL folds their case as before), others quoted.
+QString termName(const Connection &connection, const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch() ? name : connection.quoteIdentifier(name);
+}
+
+// sql with its own ORDER BY (the program's) ordering text columns as users expect.
+QString inUsersTextOrder(Connection &connection, const QString &sql)
+{
+    if (!connection.isOpen())
+        return sql;
+    QString result = sql;
+    try {
+        const std::optional<sqlorder::OwnOrder> own = sqlorder::ownOrder(sql);
+        const QString collation = own ? textCollation(connection) : QString();
+        if (!collation.isEmpty()) {
+            const std::vector<Field> fields = resultFields(connection, sql);
+            const auto kindOf = [&fields](const QString &name) {
+                std::optional<FieldKind> kind;
+                for (const Field &f : fields)
+                    if (f.name.compare(name, Qt::CaseInsensitive) == 0) {
+                        if (kind)
+                            return std::optional<FieldKind>();
+                        kind = f.kind;
+                    }
+                return kind;
+            };
+            QString orderBy;
+            bool changed = false;
+            for (const sqlorder::Term &term : own->terms) {
+                orderBy += orderBy.isEmpty() ? QStringLiteral(" order by ") : QStringLiteral(", ");
+                if (!term.qualifier.isEmpty())
+                    orderBy += termName(connection, term.qualifier) + QLatin1Char('.');
+                orderBy += termName(connection, term.name);
+                // a bare name orders by the result column of that name first (select *)
+                const QString column = !term.resultName.isEmpty() ? term.resultName
+                    : term.qualifier.isEmpty()                   ? term.name
+                                                                 : QString();
+                const std::optional<FieldKind> kind = column.isEmpty() ? std::nullopt : kindOf(column);
+                if (kind && isTextKind(*kind)) {
+                    orderBy += QLatin1Char(' ') + collation;
+                    changed = true;
+                }
+                if (term.descending)
+                    orderBy += QStringLiteral(" desc");
+            }
+            if (changed)
+                result = own->before + orderBy;
+        }
+    } catch (const Error &) {
+        // the query's own text then; running it reports what is wrong with it
+    }
+    return result;
+}
+
+}  // namespace
+
 QString DataSet::queryText(const Where &where) const
 {
     const bool ordered = !m_orderBy.isEmpty() && !m_orderedByCommand;
     QString text = ordered ? m_underOrder : m_commandText;
+    if (m_connection)
+        text = inUsersTextOrder(*m_connection, text);
     if (!where.where.isEmpty())
         text = QStringLiteral("select * from (") + withoutTrailingSemicolons(text)
             + QStringLiteral(") console_filtered where ") + where.where;
@@ -603,6 +668,7 @@ QString DataSet::queryText(const Where &where) const
     return QStringLiteral("select * from (") + withoutTrailingSemicolons(text) + QStringLiteral(") console_ordered")
         + m_orderBy;
 }
+
 
 namespace {
 
@@ -667,6 +733,12 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
         return found && !found->name.isEmpty() ? found : nullptr;
     };
     const bool postgres = m_connection->engine() == Engine::Postgres;
+    QString textCollation;
+    try {
+        textCollation = db::textCollation(*m_connection);
+    } catch (const Error &) {
+        return false;
+    }
     QString orderBy;
     for (const auto &[name, descending] : keys) {
         const Field *found = onlyField(name);
@@ -674,9 +746,13 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
             return false;
         orderBy += orderBy.isEmpty() ? QStringLiteral(" order by ") : QStringLiteral(", ");
         orderBy += m_connection->quoteIdentifier(found->name);
-        // texts by their characters, as in memory, whatever the database's collation
-        if (isTextKind(found->kind))
-            orderBy += postgres ? QStringLiteral(" collate \"C\"") : QStringLiteral(" collate binary");
+        // texts in the users' order, as in memory, whatever the database's collation;
+        // without such a collation on the engine they are ordered in memory
+        if (isTextKind(found->kind)) {
+            if (textCollation.isEmpty())
+                return false;
+            orderBy += QLatin1Char(' ') + textCollation;
+        }
         orderBy += descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
         if (postgres)  // SQLite puts NULL first ascending and last descending already
             orderBy += descending ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first");
@@ -699,8 +775,15 @@ bool DataSet::orderOnEngine(const std::vector<std::pair<QString, bool>> &keys)
                 tieBreak.clear();
                 break;
             }
-            tieBreak += QStringLiteral(", ") + m_connection->quoteIdentifier(found->name)
-                + (term.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+            tieBreak += QStringLiteral(", ") + m_connection->quoteIdentifier(found->name);
+            if (isTextKind(found->kind)) {
+                if (textCollation.isEmpty()) {
+                    tieBreak.clear();
+                    break;
+                }
+                tieBreak += QLatin1Char(' ') + textCollation;
+            }
+            tieBreak += term.descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
         }
         if (!tieBreak.isEmpty()) {
             orderBy += tieBreak;

@@ -1,6 +1,7 @@
 #include "platform/SqliteAttached.h"
 
 #include "platform/SqliteEngine.h"
+#include "platform/EngineErrors.h"
 #include "platform/SqliteFiles.h"
 #include "platform/Utf8Text.h"
 

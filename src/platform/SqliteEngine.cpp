@@ -4,7 +4,9 @@
 #include "platform/SqliteFiles.h"
 #include "platform/SqliteStatementShape.h"
 #include "platform/SqliteValues.h"
+#include "platform/EngineErrors.h"
 #include "platform/SqliteMaintenance.h"
+#include "platform/TextOrder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +78,7 @@ sqlite3 *liveHandle(const Prepared &p)
 
 class SqliteConnection;
 
-std::vector<Field> resultFields(sqlite3 *db, sqlite3_stmt *st)
+std::vector<Field> statementFields(sqlite3 *db, sqlite3_stmt *st)
 {
     const int count = sqlite3_column_count(st);
     std::vector<Field> fields;
@@ -114,7 +116,7 @@ public:
         }
         // after the first step: a statement prepared before a schema change has been
         // prepared again by then
-        m_fields = resultFields(db, st);
+        m_fields = statementFields(db, st);
         m_pending = rc == SQLITE_ROW;
         m_done = rc == SQLITE_DONE;
     }
@@ -432,7 +434,7 @@ public:
             sqlite3_finalize(st);
             fail(db());
         }
-        std::vector<Field> fields = resultFields(db(), st);
+        std::vector<Field> fields = statementFields(db(), st);
         sqlite3_finalize(st);
         return fields;
     }
@@ -445,6 +447,17 @@ public:
     QString quoteLiteral(const QString &value) const override
     {
         return '\'' + QString(value).replace('\'', QLatin1String("''")) + '\'';
+    }
+
+    std::vector<Field> resultFields(const QString &sql) override
+    {
+        Lease l = lease(sql);
+        return statementFields(db(), l->stmt);
+    }
+
+    QString textCollation() override
+    {
+        return QStringLiteral("collate ") + QLatin1String(textorder::sqliteCollation);
     }
 
 private:
@@ -527,7 +540,7 @@ std::unique_ptr<EngineConnection> openSqlite(const connstr::Settings &settings)
 {
     const QString path = settings.value(QStringLiteral("Data Source"));
     if (path.isEmpty())
-        throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+        throw Error(engineerror::sqlite(SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN))));
     // "Mode=Read": the file is only read, whatever the program does on the connection
     const bool readOnly =
         settings.value(QStringLiteral("Mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;

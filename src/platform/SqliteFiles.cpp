@@ -2,7 +2,9 @@
 
 #include "platform/FileSystem.h"
 #include "platform/SqliteEngine.h"
+#include "platform/EngineErrors.h"
 #include "platform/SqliteMaintenance.h"
+#include "platform/TextOrder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,14 +60,13 @@ namespace sqlitefiles {
 
 QString errorText(sqlite3 *db)
 {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    if (code != SQLITE_FULL && code != SQLITE_IOERR)
-        return text;
+    const int extended = sqlite3_extended_errcode(db);
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = extended & 0xff;
     const char *file = sqlite3_db_filename(db, "main");
-    if (!file || !*file)
-        return text;
-    return QFile::decodeName(file) + QStringLiteral(": ") + text;
+    if ((code == SQLITE_FULL || code == SQLITE_IOERR) && file && *file)
+        text = QFile::decodeName(file) + QStringLiteral(": ") + text;
+    return engineerror::sqlite(extended, text);
 }
 
 namespace {
@@ -113,6 +114,23 @@ void keyHandle(sqlite3 *db, const QString &password)
     execOn(db, "PRAGMA kdf_iter = 64000");
 }
 
+namespace {
+
+int compareTexts(void *, int sizeA, const void *a, int sizeB, const void *b)
+{
+    return textorder::compare(QStringView(static_cast<const char16_t *>(a), sizeA / 2),
+                              QStringView(static_cast<const char16_t *>(b), sizeB / 2));
+}
+
+}  // namespace
+
+void registerTextOrder(sqlite3 *db)
+{
+    if (sqlite3_create_collation_v2(db, textorder::sqliteCollation, SQLITE_UTF16, nullptr, compareTexts, nullptr)
+        != SQLITE_OK)
+        fail(db);
+}
+
 sqlite3 *openHandle(const QString &path, const QString &password, bool create, bool readOnly)
 {
     // SQLite's memory statistics take a global lock on every allocation; nothing reads them
@@ -128,7 +146,7 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create, b
     const QString name = path.startsWith(QLatin1String("file:")) ? QStringLiteral("./") + path : path;
     const int rc = sqlite3_open_v2(QFile::encodeName(name).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString text = db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString text = db ? errorText(db) : engineerror::sqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
         throw Error(text);
     }
@@ -142,6 +160,7 @@ sqlite3 *openHandle(const QString &path, const QString &password, bool create, b
         // writes and re-reads its index pages over and over, each time through the cipher
         execOn(db, "PRAGMA cache_size = -32768");
         registerCopyFunctions(db);
+        registerTextOrder(db);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;

@@ -23,6 +23,9 @@ void execOn(sqlite3 *db, const char *sql);
 void keyHandle(sqlite3 *db, const QString &password);
 // Makes the functions of sqlite::copiedValueSql known to a handle.
 void registerCopyFunctions(sqlite3 *db);
+// Makes the users' order of texts known to a handle as the collation
+// textorder::sqliteCollation.
+void registerTextOrder(sqlite3 *db);
 // Opens (or creates) the file and checks the key by reading it; readOnly opens it
 // without the right to write (never created).
 sqlite3 *openHandle(const QString &path, const QString &password, bool create, bool readOnly = false);

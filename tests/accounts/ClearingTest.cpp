@@ -280,7 +280,7 @@ TEST(Compaction, MessagesAndAFileHeldOpen)
     w.press("dxBarLargeButton_Zip");
     ASSERT_EQ(inst.ui.messages.size(), 2u);
     EXPECT_EQ(inst.ui.messages[1].text,
-              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + QStringLiteral("\rdatabase is locked"));
+              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + QStringLiteral("\r数据库文件正被另一个程序使用，请稍后再试。\ndatabase is locked"));
     EXPECT_FALSE(inst.ui.waitWindows.back().open);
     QFile f(path);
     f.open(QIODevice::ReadOnly);

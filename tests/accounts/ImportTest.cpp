@@ -103,7 +103,7 @@ TEST_F(Import, RefusedBeforeAnythingIsOpened)
         {"wrong operator password", account::StatusReady, otherFile, {}, QString("WRONG"),
          {Question, "对不起，请输入正确的操作员口令!"}, false},
         {"source with another key", account::StatusReady, otherFile, {}, OperatorPassword,
-         {Question, "引入帐套数据库联接失败!\rfile is encrypted or is not a database"}, true},
+         {Question, "引入帐套数据库联接失败!\r数据库口令不对，或者这个文件不是帐套数据库。\nfile is encrypted or is not a database"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

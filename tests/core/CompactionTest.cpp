@@ -104,9 +104,9 @@ TEST_F(Compaction, MessagesAndTheOriginalUntouched)
     const QByteArray original = digest(path);
     EXPECT_EQ(failure(path, "old", "old", "95"), QStringLiteral("本函数不支持建立其他格式的MS Access数据库!"));
     EXPECT_EQ(failure(path, "wrong", "old", "2000"),
-              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + "\rfile is encrypted or is not a database");
+              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + QStringLiteral("\r数据库口令不对，或者这个文件不是帐套数据库。\nfile is encrypted or is not a database"));
     EXPECT_EQ(failure(path, "wrong", "wrong", "2000"),
-              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + "\rfile is encrypted or is not a database");
+              QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + QStringLiteral("\r数据库口令不对，或者这个文件不是帐套数据库。\nfile is encrypted or is not a database"));
     EXPECT_EQ(digest(path), original);
 
     QFile text(dir.file("text.mdb"));
@@ -174,7 +174,7 @@ TEST_F(Compaction, InPlaceBesideAnotherProgramHoldingTheFile)
         QThread::msleep(100);
     ASSERT_TRUE(QFile::exists(path + "-journal"));
     const QString text = failure(path, "old", "old", "2000");
-    EXPECT_EQ(text, QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + "\rdatabase is locked");
+    EXPECT_EQ(text, QStringLiteral("无法修复和压缩MS Access 2000 数据库:\r") + path + QStringLiteral("\r数据库文件正被另一个程序使用，请稍后再试。\ndatabase is locked"));
     EXPECT_EQ(digest(path), original);
     writer.write("COMMIT;\n.quit\n");
     writer.waitForBytesWritten(10000);

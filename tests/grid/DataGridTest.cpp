@@ -163,3 +163,31 @@ TEST(DataGridSize, OpensAHundredThousandRowsWithoutAWidgetPerRow)
     EXPECT_EQ(grid.view()->rowAt(grid.view()->viewport()->height() / 2) > 99000, true);
     EXPECT_EQ(grid.findChildren<QWidget *>().size(), before);
 }
+
+// Chinese texts as users expect them: by pinyin, after a click on the caption and in
+// the column filter's value list.
+TEST_F(GridOverUsers, ChineseTextsSortByPinyin)
+{
+    const QStringList names = {"深圳分店", "北京分店", "上海分店", "北京分店", "重庆分店", "Z分店", "10号店", "9号店"};
+    for (int row = 0; row < names.size(); ++row) {
+        users->setRecNo(row);
+        users->setValue("user_name", names[row]);
+    }
+    const auto shown = [this] {
+        QStringList list;
+        for (int row = 0; row < view()->model()->rowCount(); ++row)
+            list << cell(row, "user_name").data().toString() + ":" + cell(row, "user_level").data().toString();
+        return list;
+    };
+    QHeaderView *header = view()->horizontalHeader();
+    const QPoint caption(header->sectionViewportPosition(1) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
+    EXPECT_EQ(shown(), QStringList({"10号店:6", "9号店:7", "北京分店:1", "北京分店:3", "重庆分店:4", "上海分店:2",
+                                    "深圳分店:0", "Z分店:5"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, caption);
+    EXPECT_EQ(shown(), QStringList({"Z分店:5", "深圳分店:0", "上海分店:2", "重庆分店:4", "北京分店:1", "北京分店:3",
+                                    "9号店:7", "10号店:6"}));
+    grid->setColumnFilterEnabled(true);
+    EXPECT_EQ(grid->columnValues(1),
+              QStringList({"10号店", "9号店", "北京分店", "重庆分店", "上海分店", "深圳分店", "Z分店"}));
+}

@@ -187,7 +187,8 @@ TEST_P(SortFilter, SortDialogKeepsItsChoiceInTheLayoutFile)
     });
     run(GridMenu::SortDatabase);
     EXPECT_EQ(DataSetSort::sortString(*items), "name DESC,code");
-    EXPECT_EQ(codes(*items), (QStringList{"A01", "A03", "A02", "A04"}));
+    // by pinyin, descending: 上海, 北京, 北, then the empty name
+    EXPECT_EQ(codes(*items), (QStringList{"A02", "A01", "A03", "A04"}));
     EXPECT_EQ(key("DefaultSort"), "");
     EXPECT_EQ(key("name_NO"), "1");
     EXPECT_EQ(key("name_SORT"), "1");
@@ -219,7 +220,7 @@ TEST_P(SortFilter, SortDialogKeepsItsChoiceInTheLayoutFile)
     IniFile(layoutFile()).writeString("dxDBGrid1_SortFields", "gone_NO", "7");
     run(GridMenu::RestoreDefaults);
     EXPECT_EQ(DataSetSort::sortString(*items), "name DESC,code");
-    EXPECT_EQ(codes(*items), (QStringList{"A01", "A03", "A02", "A04"}));
+    EXPECT_EQ(codes(*items), (QStringList{"A02", "A01", "A03", "A04"}));
     for (const char *name : {"DefaultSort", "code_NO", "code_SORT", "code_SORTTYPE", "name_NO", "made_SORTTYPE"})
         EXPECT_EQ(key(name), "-") << name;
     EXPECT_EQ(key("gone_NO"), "7");

@@ -53,6 +53,14 @@ TEST_F(OperatorManagerTest, ListsAllOperatorsByCode)
     EXPECT_EQ(manager.currentCode(), "A01");
 }
 
+TEST_F(OperatorManagerTest, ChineseCodesAreListedInPinyinOrder)
+{
+    for (const char *code : {"深圳", "北京", "上海", "北京A"})
+        manager.add({code, "分店", "PW", "PW"});
+    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(codes(), QStringList({"北京", "北京A", "上海", "深圳", "A01", "B02", "C03"}));
+}
+
 TEST_F(OperatorManagerTest, AddStoresAVerifierAndMovesToTheNewOperator)
 {
     manager.add({" B05 ", " 新人 ", " NEWPW ", " NEWPW "});

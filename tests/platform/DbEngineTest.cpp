@@ -3,12 +3,17 @@
 
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
+#include "platform/EngineErrors.h"
 #include "platform/Error.h"
 #include "platform/PgEngine.h"
+#include "platform/RecordSet.h"
+#include "platform/TextOrder.h"
 #include "platform/Utf8Text.h"
 #include "support/TestEnv.h"
 
+#include <algorithm>
 #include <ctime>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 using db::Currency;
@@ -318,6 +323,60 @@ TEST_P(DbEngineTest, ErrorsCarryTheEngineText)
     EXPECT_EQ(count("select count(*) from pairs"), 0);
 }
 
+// Texts in the users' order (Chinese by pinyin) wherever the program orders them: its own
+// ORDER BY, an order asked of the engine, and in memory. Equal texts keep the order of
+// the next key.
+TEST_P(DbEngineTest, TextsSortInTheUsersOrder)
+{
+    const std::vector<std::pair<QString, int>> rows = {{"深圳", 1}, {"北京", 2}, {"上海", 3}, {"b", 4}, {"A1", 5},
+                                                       {"a10", 6}, {"北京", 7}, {"10", 8}, {"9", 9}};
+    for (const auto &[k, v] : rows) {
+        db::Params p;
+        p.set("k", k);
+        p.set("v", v);
+        connection.execute("insert into pairs (k, v) values (:k, :v)", p);
+    }
+    const QStringList ascending = {"10:8", "9:9", "北京:2", "北京:7", "上海:3", "深圳:1", "A1:5", "a10:6", "b:4"};
+    const QStringList descending = {"b:4", "a10:6", "A1:5", "深圳:1", "上海:3", "北京:2", "北京:7", "9:9", "10:8"};
+    const auto listed = [](db::DataSet &set) {
+        QStringList list;
+        for (int row = 0; row < set.recordCount(); ++row)
+            list << set.value(row, 0).toString() + ":" + set.value(row, 1).toString();
+        return list;
+    };
+    struct Case {
+        const char *name;
+        QString sql;
+        std::vector<std::pair<QString, bool>> engineOrder;  // none: the query's own
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"own order, text then number", "select k, v from pairs order by k, v", {}, ascending},
+        {"own order, qualified and descending", "select pairs.k, pairs.v from pairs order by pairs.k desc, v",
+         {}, descending},
+        {"own order by number only", "select k, v from pairs order by v desc", {},
+         {"9:9", "10:8", "北京:7", "a10:6", "A1:5", "b:4", "上海:3", "北京:2", "深圳:1"}},
+        {"engine order, ties by the own order", "select k, v from pairs order by v", {{"k", false}}, ascending},
+        {"engine order descending", "select * from pairs order by v", {{"k", true}}, descending},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::DataSet set(&connection);
+        set.setCommandText(c.sql);
+        set.open();
+        if (!c.engineOrder.empty())
+            ASSERT_TRUE(set.orderOnEngine(c.engineOrder));
+        EXPECT_EQ(listed(set), c.expected);
+    }
+    QStringList texts;
+    for (const auto &[k, v] : rows)
+        texts << k;
+    std::stable_sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) {
+        return textorder::compare(a, b) < 0;
+    });
+    EXPECT_EQ(texts, QStringList({"10", "9", "北京", "北京", "上海", "深圳", "A1", "a10", "b"}));
+}
+
 TEST_P(DbEngineTest, CursorStreamsWhileTheConnectionDoesOtherWork)
 {
     auto insert = connection.prepare("insert into pairs (k, v) values (:k, :v)");
@@ -393,6 +452,28 @@ TEST_P(DbEngineTest, QuotingForNamesAndValues)
 
 namespace {
 
+// What an engine's error means goes on a line before the engine's own text, for the
+// common cases; other errors keep the engine's text alone.
+TEST(EngineErrors, ALineForTheCommonCases)
+{
+    const QString text = "engine text";
+    const std::vector<std::pair<QString, QString>> cases = {
+        {engineerror::sqlite(SQLITE_NOTADB, text), "数据库口令不对，或者这个文件不是帐套数据库。"},
+        {engineerror::sqlite(SQLITE_FULL, text), "磁盘已满，数据不能写入。"},
+        {engineerror::sqlite(SQLITE_BUSY_SNAPSHOT, text), "数据库文件正被另一个程序使用，请稍后再试。"},
+        {engineerror::sqlite(SQLITE_CANTOPEN, text), "打不开数据库文件：文件或者它的文件夹不存在，或者没有权限。"},
+        {engineerror::sqlite(SQLITE_CONSTRAINT_UNIQUE, text), ""},
+        {engineerror::postgres("28P01", text), "数据库服务器拒绝登录：用户名或口令不对。"},
+        {engineerror::postgres("3D000", text), "数据库服务器上没有这个数据库。"},
+        {engineerror::postgres("53100", text), "数据库服务器的磁盘已满，数据不能写入。"},
+        {engineerror::postgres("57P01", text), "与数据库服务器的联接断开了。"},
+        {engineerror::postgres("23505", text), ""},
+        {engineerror::postgres("", text), ""},
+    };
+    for (const auto &[message, line] : cases)
+        EXPECT_EQ(message, line.isEmpty() ? text : line + "\n" + text);
+}
+
 TEST(PgConnection, LoginFailuresCarryTheServerText)
 {
     const PgServer *pg = requirePg();
@@ -404,12 +485,22 @@ TEST(PgConnection, LoginFailuresCarryTheServerText)
         FAIL();
     } catch (const Error &e) {
         EXPECT_TRUE(e.text().contains("password authentication failed")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().startsWith("数据库服务器拒绝联接：用户名或口令不对，或者服务器上没有这个数据库。\n"))
+            << e.text().toStdString();
     }
     try {
         connection.open(connstr::sqlServer(pg->user, pg->password, "no_such_db", pg->dataSource()));
         FAIL();
     } catch (const Error &e) {
         EXPECT_TRUE(e.text().contains("\"no_such_db\" does not exist")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().startsWith("数据库服务器拒绝联接：")) << e.text().toStdString();
+    }
+    try {  // a port nobody listens on
+        connection.open(connstr::sqlServer(pg->user, pg->password, "postgres", "127.0.0.1,1"));
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().startsWith("联接不上数据库服务器：服务器名或端口不对、服务器没有运行，或者服务器拒绝了联接。\n"))
+            << e.text().toStdString();
     }
     EXPECT_FALSE(connection.isOpen());
     // "master" is the server's maintenance database

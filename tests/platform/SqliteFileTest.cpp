@@ -22,6 +22,12 @@ QString openError(const QString &connectionString)
     return QStringLiteral("(opened)");
 }
 
+// The line that says what the engine's error means, then the engine's own text.
+const QString NotAnAccountFile =
+    QStringLiteral("数据库口令不对，或者这个文件不是帐套数据库。\nfile is encrypted or is not a database");
+const QString CannotOpen =
+    QStringLiteral("打不开数据库文件：文件或者它的文件夹不存在，或者没有权限。\nunable to open database file");
+
 TEST(SqliteFile, OpenFailuresCarryTheEngineText)
 {
     TempDir dir;
@@ -32,17 +38,17 @@ TEST(SqliteFile, OpenFailuresCarryTheEngineText)
         c.open();
         c.execute("create table t (x integer)");
     }
-    EXPECT_EQ(openError(connstr::accessClosed(path, "wrong")), "file is encrypted or is not a database");
-    EXPECT_EQ(openError(connstr::accessClosed(path, "")), "file is encrypted or is not a database");
-    EXPECT_EQ(openError(connstr::accessClosed(dir.file("missing.mdb"), "right")), "unable to open database file");
+    EXPECT_EQ(openError(connstr::accessClosed(path, "wrong")), NotAnAccountFile);
+    EXPECT_EQ(openError(connstr::accessClosed(path, "")), NotAnAccountFile);
+    EXPECT_EQ(openError(connstr::accessClosed(dir.file("missing.mdb"), "right")), CannotOpen);
     EXPECT_FALSE(QFile::exists(dir.file("missing.mdb")));  // opening never creates a file
 
     QFile text(dir.file("text.mdb"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write(QByteArray(4096, 'x'));
     text.close();
-    EXPECT_EQ(openError(connstr::accessClosed(text.fileName(), "right")), "file is encrypted or is not a database");
-    EXPECT_EQ(openError(connstr::accessClosed(text.fileName(), "")), "file is encrypted or is not a database");
+    EXPECT_EQ(openError(connstr::accessClosed(text.fileName(), "right")), NotAnAccountFile);
+    EXPECT_EQ(openError(connstr::accessClosed(text.fileName(), "")), NotAnAccountFile);
 }
 
 TEST(SqliteFile, PlainFileWithEmptyPassword)
@@ -101,7 +107,7 @@ TEST(SqliteFile, ExportUnderAnotherKeyAndIntegrity)
     db::sqlite::exportTo(source, target, "new");
     EXPECT_THROW(db::sqlite::exportTo(source, target, "new"), Error);  // the target must be new
 
-    EXPECT_EQ(openError(connstr::accessClosed(target, "old")), "file is encrypted or is not a database");
+    EXPECT_EQ(openError(connstr::accessClosed(target, "old")), NotAnAccountFile);
     db::Connection copy(connstr::accessClosed(target, "new"));
     copy.open();
     auto cursor = copy.query("select id, name, money from t");

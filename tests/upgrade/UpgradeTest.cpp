@@ -334,7 +334,7 @@ TEST_P(UpgradeAccess, OldModelTableWithoutBarcodesAndAccountCommandChecks)
         {"wrong operator password", account::StatusReady, file, {}, QString("WRONG"),
          {Question, "对不起，请输入正确的操作员口令!"}},
         {"source with another key", account::StatusReady, otherKey, {}, OperatorPassword,
-         {Question, "升级帐套数据库联接失败!\rfile is encrypted or is not a database"}},
+         {Question, "升级帐套数据库联接失败!\r数据库口令不对，或者这个文件不是帐套数据库。\nfile is encrypted or is not a database"}},
         {"upgraded", account::StatusReady, file, {}, OperatorPassword, {Question, Done}},
     };
     const std::map<QString, QStringList> before = snapshot();

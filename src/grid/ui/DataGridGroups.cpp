@@ -16,6 +16,7 @@
 #include "grid/ui/GridView.h"
 #include "grid/DataSetSort.h"
 #include "grid/Summary.h"
+#include "platform/TextOrder.h"
 
 #include <QApplication>
 #include <QLabel>
