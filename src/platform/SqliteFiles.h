@@ -13,7 +13,8 @@ QString keyOf(const QString &path);
 void noteOpened(const QString &key);
 void noteClosed(const QString &key);
 
-// SQLite's text of the last error on db. A full disk or a failed read or write names the
+// SQLite's text of the last error on db, with the line that says what it means for the user
+// (engineerror::sqlite). A full disk or a failed read or write names the
 // database file first ("FILE: database or disk is full"): the engine's text does not.
 QString errorText(sqlite3 *db);
 // Runs sql on db; throws Error with SQLite's text.
