@@ -1,7 +1,8 @@
 #pragma once
 
-// The order in which users see texts sorted: the Chinese (PRC) locale's, so Chinese by
-// pinyin (北京 < 上海 < 深圳), as the Chinese Windows desktop sorts. Every in-memory
+// The order in which users see texts sorted: ICU's for the Chinese (PRC) locale, so
+// Chinese by pinyin (北京 < 上海 < 深圳); digits come first, then Chinese, then Latin
+// letters (lower case before upper case at the same letter). Every in-memory
 // sort of texts a user sees compares with it, and the engines' ORDER BY uses the same
 // order (SQLite through the collation registered on every connection, PostgreSQL
 // through an ICU collation when the server has one).
