@@ -55,7 +55,7 @@ void createPrivateFile(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw Error(systemText(errno));
+        throw Error(qt_error_string(errno));
     ::close(fd);
 }
 
@@ -77,11 +77,11 @@ FileLock::FileLock(const QString &path, bool create)
     const int flags = create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
     m_fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
     if (m_fd < 0)
-        throw Error(path + QStringLiteral(": ") + systemText(errno));
+        throw Error(path + QStringLiteral(": ") + qt_error_string(errno));
     if (lockFd(m_fd, LOCK_EX) != 0) {
         const int error = errno;
         ::close(m_fd);
-        throw Error(path + QStringLiteral(": ") + systemText(error));
+        throw Error(path + QStringLiteral(": ") + qt_error_string(error));
     }
 }
 

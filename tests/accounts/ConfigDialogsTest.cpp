@@ -220,6 +220,7 @@ TEST(LoadCommand, TwoManagersKeepEachOthersRegistrations)
     EXPECT_FALSE(second.changeAccount(accessConfig("X", file)));
     first.setOperatorConfirmation([] { return true; });
     inst.ui.answerMessages({1, 2});  // delete, but keep the file
+    tables[0].first();
     first.deleteAccount();  // "old", the default account
     EXPECT_EQ(inst.value("Account", "Name"), "other,X,Y2");
     EXPECT_EQ(inst.value("Account", "Default"), "");

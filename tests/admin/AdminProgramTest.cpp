@@ -159,7 +159,7 @@ protected:
     }
     QString sample() const { return root + "/database/sample.mdb"; }
 
-    // script run by bash in a mount namespace of its own, where it may mount a small
+    // Runs script with bash in a mount namespace of its own, where it may mount a small
     // tmpfs (a disk that fills up) that no other process sees; ROOT, ADMIN and OPERATOR
     // are set for it, and the operator's password is standard input's first line.
     Outcome inPrivateMounts(const QString &script)
@@ -661,7 +661,7 @@ TEST_F(AdminProgram, FullDiskIsSaidNamingTheFile)
         EXPECT_TRUE(run.out.contains("status 1")) << run;
         for (const QString &text : c.says)
             EXPECT_TRUE(run.err.contains(text)) << text.toStdString() << "\n" << run;
-        for (const QString &never : {"Unknown error", "no such savepoint"})
+        for (const char *never : {"Unknown error", "no such savepoint"})
             EXPECT_FALSE(run.err.contains(never)) << run;
         if (QString(c.what).startsWith("backup")) {
             EXPECT_TRUE(run.out.contains("older kept")) << run;
