@@ -3,6 +3,7 @@
 // the code page the user chose. The header is checked before pxlib sees the file.
 
 #include "platform/CodePageDecoder.h"
+#include "platform/DateTimes.h"
 #include "platform/TableReader.h"
 
 #include <QDir>
@@ -215,7 +216,7 @@ public:
             const int ms = int(qint64(v) - whole * 86400000LL);
             if (!date.isValid() || ms < 0 || ms >= 86400000)
                 return {};
-            return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+            return db::dateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
         }
         case pxfBCD: {
             if (c.length > 32)
