@@ -4,6 +4,7 @@
 #include "accounts/AccountConfig.h"
 #include "core/AccountTable.h"
 #include "core/TableLists.h"
+#include "platform/DateTimes.h"
 #include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
@@ -40,7 +41,7 @@ void runClearingStatements(db::Connection &c, int year)
         c.execute(QStringLiteral("delete from ") + table.trimmed());
 
     const QVariant zero = QVariant::fromValue(db::Currency());
-    const QVariant firstDate = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+    const QVariant firstDate = db::dateTime(QDate(1900, 1, 1));
     db::Params p;
     p.set(QStringLiteral("c_balance"), zero);
     p.set(QStringLiteral("c_date"), firstDate);

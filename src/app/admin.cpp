@@ -1,10 +1,10 @@
 #include "admin/AdminCommands.h"
 #include "admin/AdminRequest.h"
 #include "admin/CommandLineUi.h"
+#include "platform/ChineseLocale.h"
 #include "platform/Terminal.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <cstdio>
 
 // console-admin: the account manager's work without windows, for scripts and timers.
@@ -12,8 +12,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    useChineseLocale();
     QCoreApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installChineseTexts();
 
     const ParseResult parsed = parseAdminCommandLine(QCoreApplication::arguments());
     if (!parsed.request) {

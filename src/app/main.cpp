@@ -9,6 +9,7 @@
 #include "grid/ui/GridPreparation.h"
 #include "operators/ui/OperatorWindows.h"
 #include "operators/ui/Tw_User_Login.h"
+#include "platform/ChineseLocale.h"
 #include "platform/ui/QtUiServices.h"
 #include "security/ui/Tw_AccountSecurity.h"
 #include "shell/ui/ConsoleApplication.h"
@@ -19,8 +20,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -28,19 +27,14 @@ int main(int argc, char **argv)
     // slows every date read from a database several times over.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    useChineseLocale();
     ConsoleApplication app(argc, argv);
     // The application title. (A display name would be appended to every window's caption.)
     QApplication::setApplicationName(QStringLiteral("澜拓软件控制台"));
 
-    // The program speaks Chinese whatever the machine's locale: dates in the status bar
-    // and the grids use the Chinese long and short formats.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-
-    // Qt's own dialogs (file dialogs, printer setup) in Chinese.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    // Dates in the status bar and the grids in the Chinese long and short formats, Qt's
+    // own dialogs (file dialogs, printer setup) in Chinese.
+    installChineseTexts();
 
     // The program's own picture on every window's frame, not Qt's.
     ensureUiResources();

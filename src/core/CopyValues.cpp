@@ -1,5 +1,6 @@
 #include "core/CopyValues.h"
 
+#include "platform/DateTimes.h"
 #include "platform/Error.h"
 #include "platform/Utf8Text.h"
 #include "platform/Values.h"
@@ -214,11 +215,10 @@ QDateTime dateTimeOf(const QVariant &value)
         return db::nullDate();
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return value.toDateTime();
     case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0), db::nullDate().timeSpec());
+        return db::databaseDateTime(value);
     case QMetaType::QTime:
-        return QDateTime(db::nullDate().date(), value.toTime(), db::nullDate().timeSpec());
+        return db::dateTime(db::nullDate().date(), value.toTime());
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:

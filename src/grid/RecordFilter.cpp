@@ -1,6 +1,7 @@
 #include "grid/RecordFilter.h"
 
 #include "grid/DataSetSort.h"
+#include "platform/DateTimes.h"
 #include "platform/Gbk.h"
 #include "platform/UiServices.h"
 
@@ -52,7 +53,8 @@ std::optional<int> compare(const QVariant &record, const QVariant &typed, db::Fi
     }
     switch (kind) {
     case K::DateTime: {
-        QDateTime a = record.toDateTime(), b = typed.toDateTime();
+        // By date and time of day: a date-time has no zone.
+        QDateTime a = db::databaseDateTime(record), b = db::databaseDateTime(typed);
         return a < b ? -1 : int(a > b);
     }
     case K::Currency:
@@ -144,7 +146,7 @@ QVariant RecordFilter::convert(const QString &text, db::FieldKind kind)
         QDate date = parseDate(text);
         if (!date.isValid())
             throw fail(QStringLiteral("日期"));
-        return kind == K::Date ? QVariant(date) : QVariant(QDateTime(date, QTime(0, 0)));
+        return kind == K::Date ? QVariant(date) : QVariant(db::dateTime(date));
     }
     case K::Time: {
         QTime time = QTime::fromString(text, QStringLiteral("H:mm:ss"));

@@ -2,6 +2,7 @@
 // Every length and offset read from a file is checked against the file before it is used.
 
 #include "platform/CodePageDecoder.h"
+#include "platform/DateTimes.h"
 #include "platform/TableReader.h"
 
 #include <QDir>
@@ -261,7 +262,7 @@ public:
             const QDate date = QDate::fromJulianDay(day);
             if (!date.isValid() || ms < 0 || ms >= 86400000)
                 return {};
-            return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+            return db::dateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
         }
         }
         return {};

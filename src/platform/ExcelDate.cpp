@@ -1,5 +1,7 @@
 #include "platform/ExcelDate.h"
 
+#include "platform/DateTimes.h"
+
 #include <QDateTime>
 #include <QTime>
 
@@ -43,7 +45,7 @@ QVariant valueOfSerial(double serial, DateKind kind, bool from1904)
         return serial;
     if (kind == DateKind::Date)
         return date;
-    return QDateTime(date, time);
+    return db::dateTime(date, time);
 }
 
 }  // namespace excel

@@ -5,6 +5,7 @@
 // file code overruns its own stack while it opens any .mb file.
 
 #include "platform/CodePageDecoder.h"
+#include "platform/DateTimes.h"
 #include "platform/TableReader.h"
 
 #include <QDir>
@@ -327,7 +328,7 @@ public:
             const int ms = int(qint64(v) - whole * 86400000LL);
             if (!date.isValid() || ms < 0 || ms >= 86400000)
                 return {};
-            return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+            return db::dateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
         }
         case pxfBCD:
             return bcd(c, reinterpret_cast<const uchar *>(data));

@@ -1,6 +1,7 @@
 #include "security/SystemLog.h"
 
 #include "core/DataSetUtils.h"
+#include "platform/DateTimes.h"
 #include "platform/Transaction.h"
 #include "platform/UiServices.h"
 
@@ -35,8 +36,8 @@ SystemLog::SystemLog(db::Connection &connection)
 void SystemLog::query(const QDate &first, const QDate &last)
 {
     m_list.close();
-    m_list.params().set(QStringLiteral("s_datetime1"), QDateTime(first, QTime(0, 0, 0)));
-    m_list.params().set(QStringLiteral("s_datetime2"), QDateTime(last, QTime(23, 59, 59)));
+    m_list.params().set(QStringLiteral("s_datetime1"), db::dateTime(first, QTime(0, 0, 0)));
+    m_list.params().set(QStringLiteral("s_datetime2"), db::dateTime(last, QTime(23, 59, 59)));
     m_list.open();
 }
 

@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeRecords.h"
 
 #include "core/Program.h"
+#include "platform/DateTimes.h"
 #include "platform/PgEngine.h"
 #include "platform/UiServices.h"
 #include "upgrade/UpgradeValues.h"
@@ -26,7 +27,7 @@ QString insertText(const TableRule &rule)
 
 QDateTime earliestDate()
 {
-    return QDateTime(Program::instance().earliestDate, QTime(0, 0), db::nullDate().timeSpec());
+    return db::dateTime(Program::instance().earliestDate);
 }
 
 QString notFound(const QString &name)

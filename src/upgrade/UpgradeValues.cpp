@@ -1,5 +1,6 @@
 #include "upgrade/UpgradeValues.h"
 
+#include "platform/DateTimes.h"
 #include "platform/Values.h"
 
 #include <cmath>
@@ -108,9 +109,8 @@ QDateTime readDateTime(const QVariant &value)
         return db::nullDate();
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return value.toDateTime();
     case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0), db::nullDate().timeSpec());
+        return db::databaseDateTime(value);
     default:
         break;
     }

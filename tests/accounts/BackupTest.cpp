@@ -4,10 +4,12 @@
 #include "accounts/AccountBackup.h"
 #include "support/BackupImportFixture.h"
 #include "support/PrivateServer.h"
+#include "support/TestEnv.h"
 #include "core/TableLists.h"
 #include "platform/FileSystem.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -283,7 +285,7 @@ TEST_F(Backup, AFolderThatTakesNoFileNamesTheFile)
             backupAccount(row, ws);
             ADD_FAILURE() << "no error";
         } catch (const Error &e) {
-            EXPECT_EQ(e.text(), "无法复制文件!\r" + chosen + "\rNo such file or directory");
+            EXPECT_EQ(e.text(), "无法复制文件!\r" + chosen + "\r" + systemErrorText(ENOENT));
         }
         ASSERT_EQ(ui.waitWindows.size(), 1u);
         EXPECT_FALSE(ui.waitWindows[0].open);

@@ -7,6 +7,7 @@
 #include "core/Schema.h"
 #include "core/TableLists.h"
 #include "platform/ConnectionString.h"
+#include "platform/DateTimes.h"
 
 #include <QDate>
 #include <QFile>
@@ -67,12 +68,12 @@ void expectCleared(db::Connection &c, int clientRows, int serverRows)
     auto cursor = c.query("select c_balance, c_date from info_client");
     while (cursor->next()) {
         EXPECT_EQ(cursor->value(0).value<db::Currency>(), db::Currency());
-        EXPECT_EQ(cursor->value(1).toDateTime(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+        EXPECT_EQ(cursor->value(1).toDateTime(), db::dateTime(QDate(1900, 1, 1), QTime(0, 0)));
     }
     cursor = c.query("select s_balance, s_date from info_server");
     while (cursor->next()) {
         EXPECT_EQ(cursor->value(0).value<db::Currency>(), db::Currency());
-        EXPECT_EQ(cursor->value(1).toDateTime(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+        EXPECT_EQ(cursor->value(1).toDateTime(), db::dateTime(QDate(1900, 1, 1), QTime(0, 0)));
     }
     cursor = c.query("select s_beginfph from info_selfunit");
     ASSERT_TRUE(cursor->next());

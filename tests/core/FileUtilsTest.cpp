@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(FileUtils, CopyErrorsCarryTheSystemText)
         copyFile(dir.file("missing.mdb"), dir.file("dst.mdb"));
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
-        EXPECT_EQ(e.text(), "No such file or directory");
+        EXPECT_EQ(e.text(), systemErrorText(ENOENT));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("dst.mdb")));
 

@@ -4,6 +4,7 @@
 #include "core/Schema.h"
 #include "core/TableLists.h"
 #include "QStringPrint.h"
+#include "platform/DateTimes.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -78,7 +79,7 @@ void expectDemoContent(db::Connection &connection)
     cursor = connection.query("select c_balance, c_date from info_client where c_id=:c_id", p);
     ASSERT_TRUE(cursor->next());
     EXPECT_EQ(cursor->value(0).value<db::Currency>(), db::Currency::fromScaled(17000000));
-    EXPECT_EQ(cursor->value(1).toDateTime(), QDateTime(QDate(2004, 2, 10), QTime(0, 0)));
+    EXPECT_EQ(cursor->value(1).toDateTime(), db::dateTime(QDate(2004, 2, 10), QTime(0, 0)));
 
     cursor = connection.query("select count(*) from v_stock_view");
     ASSERT_TRUE(cursor->next());

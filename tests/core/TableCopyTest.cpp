@@ -1,4 +1,5 @@
 #include "TableCopyFixture.h"
+#include "platform/DateTimes.h"
 
 using namespace tablecopytest;
 
@@ -62,7 +63,7 @@ TEST_P(TableCopyEngines, CarriesEveryKindOfValue)
     EXPECT_EQ(rows[0][3].toString(), "line one\r\nline two");
     EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), 2.5);
     EXPECT_EQ(rows[0][5].value<db::Currency>(), db::Currency::fromScaled(123456));
-    EXPECT_EQ(rows[0][6].toDateTime(), QDateTime(QDate(2004, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(rows[0][6].toDateTime(), db::dateTime(QDate(2004, 3, 5), QTime(14, 7, 9)));
     EXPECT_EQ(rows[0][7].toByteArray(), QByteArray("\x00\x01\xff", 3));
     // Nulls arrive as zero, empty text and the null date; a null blob stays null.
     for (int column = 1; column <= 6; ++column)
@@ -72,7 +73,7 @@ TEST_P(TableCopyEngines, CarriesEveryKindOfValue)
     EXPECT_EQ(rows[1][3].toString(), "");
     EXPECT_EQ(rows[1][4].toDouble(), 0.0);
     EXPECT_EQ(rows[1][5].value<db::Currency>(), db::Currency());
-    EXPECT_EQ(rows[1][6].toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(rows[1][6].toDateTime(), db::dateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_FALSE(rows[1][7].isValid());
 }
 
@@ -259,7 +260,7 @@ TEST_P(TableCopyEngines, TextsArriveAsConvertedForEachKindOfColumn)
         {"money", "CURRENCY", QStringLiteral(" 12.5 "), QVariant::fromValue(db::Currency::fromScaled(125000))},
         {"whole", "INTEGER", QStringLiteral(" 42 "), 42},
         {"real", "DOUBLE", QStringLiteral("2.25"), 2.25},
-        {"stamp", "DATETIME", QStringLiteral("2004-3-5 14:07"), QDateTime(QDate(2004, 3, 5), QTime(14, 7))},
+        {"stamp", "DATETIME", QStringLiteral("2004-3-5 14:07"), db::dateTime(QDate(2004, 3, 5), QTime(14, 7))},
     };
     QStringList sourceColumns = {"n INTEGER"};
     QStringList destinationColumns = {"n INTEGER"};

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include "platform/DateTimes.h"
 #include "platform/TableExport.h"
 #include "platform/XlsReader.h"
 #include "platform/Gbk.h"
@@ -114,7 +115,7 @@ TEST_P(Export, FixedFormatsReadBackByOtherReaders)
     XlsReader freexl(file("items.XLS"));
     ASSERT_EQ(freexl.rows(0).size(), 5);
     EXPECT_EQ(freexl.rows(0)[3][1].toString(), "A03");
-    EXPECT_EQ(freexl.rows(0)[2][3].toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(10, 30)));
+    EXPECT_EQ(freexl.rows(0)[2][3].toDateTime(), db::dateTime(QDate(2024, 1, 2), QTime(10, 30)));
 
     scripted.answerFile(file("items.txt"));
     exportAs(GridMenu::ExportText);

@@ -1,5 +1,6 @@
 #include "GridFixtures.h"
 #include "grid/RecordSetModel.h"
+#include "platform/DateTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ TEST(RecordSetModelText, ConvertsTypedTextByFieldKind)
         {"", K::Integer, true, QVariant()},
         {" a ", K::FixedText, true, QStringLiteral(" a ")},
         {"1.5", K::Float, true, 1.5},
-        {"2024-02-29", K::DateTime, true, QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
-        {"2024-02-29 13:05:00", K::DateTime, true, QDateTime(QDate(2024, 2, 29), QTime(13, 5))},
+        {"2024-02-29", K::DateTime, true, db::dateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"2024-02-29 13:05:00", K::DateTime, true, db::dateTime(QDate(2024, 2, 29), QTime(13, 5))},
         {"2024-02-30", K::Date, false, {}},
         {"true", K::Boolean, true, true},
         {"yes", K::Boolean, false, {}},

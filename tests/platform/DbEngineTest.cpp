@@ -2,6 +2,7 @@
 // PostgreSQL server.
 
 #include "platform/ConnectionString.h"
+#include "platform/DateTimes.h"
 #include "platform/Db.h"
 #include "platform/EngineErrors.h"
 #include "platform/Error.h"
@@ -99,7 +100,7 @@ TEST_P(DbEngineTest, ColumnKindsOfTablesAndResults)
 TEST_P(DbEngineTest, EveryKindRoundTrips)
 {
     const QByteArray blob("\x00\x01\xff\xfe binary \x00", 13);
-    const QDateTime stamp(QDate(2004, 3, 5), QTime(14, 7, 9));
+    const QDateTime stamp = db::dateTime(QDate(2004, 3, 5), QTime(14, 7, 9));
     const auto money = *Currency::fromString("922337203685477.5807");
     db::Params p;
     p.set("fixed", QStringLiteral("演示"));
@@ -234,7 +235,7 @@ TEST_P(DbEngineTest, DateTimesCompareInsideSql)
               4);
     auto nullRow = connection.query("select stamp from kinds where num = 7");
     ASSERT_TRUE(nullRow->next());
-    EXPECT_EQ(nullRow->value(0).toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(nullRow->value(0).toDateTime(), db::dateTime(QDate(1899, 12, 30), QTime(0, 0)));
 }
 
 TEST_P(DbEngineTest, NamedParametersRepeatedAndCrLines)
@@ -528,7 +529,7 @@ TEST(PgConnection, BulkCopy)
     ASSERT_TRUE(cursor->next());
     EXPECT_EQ(cursor->value(0).toString(), QStringLiteral("行\t999\\"));
     EXPECT_EQ(cursor->value(2).value<db::Currency>(), db::Currency::fromScaled(999));
-    EXPECT_EQ(cursor->value(3).toDateTime(), QDateTime(QDate(2004, 1, 1), QTime(0, 16, 39)));
+    EXPECT_EQ(cursor->value(3).toDateTime(), db::dateTime(QDate(2004, 1, 1), QTime(0, 16, 39)));
     EXPECT_EQ(cursor->value(4).toByteArray(), QByteArray("\x00\x01", 2));
 }
 

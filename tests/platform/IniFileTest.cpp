@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -133,7 +134,7 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
         ini.writeString("A", "K", "new");
         ADD_FAILURE() << "no error on a read-only file";
     } catch (const Error &e) {
-        EXPECT_EQ(e.text(), QDir::toNativeSeparators(path) + ": Permission denied");
+        EXPECT_EQ(e.text(), QDir::toNativeSeparators(path) + ": " + systemErrorText(EACCES)) << e.text().toStdString();
     }
     try {
         ini.eraseSection("A");

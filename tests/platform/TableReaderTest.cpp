@@ -1,6 +1,7 @@
 // The readers of foreign tables, on files written by other programs, and on damaged ones.
 
 #include "platform/TableFixtures.h"
+#include "platform/DateTimes.h"
 #include "support/Bytes.h"
 
 #include "platform/ConnectionString.h"
@@ -91,7 +92,7 @@ TEST_F(DbfReaderTest, VisualFoxProEveryKindWithMemo)
     EXPECT_EQ(a[1].toString(), QStringLiteral("很长的备注").repeated(300));
     EXPECT_EQ(a[2].toInt(), 42);
     EXPECT_EQ(a[3].value<db::Currency>(), db::Currency::fromScaled(125000));
-    EXPECT_EQ(a[4].toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(a[4].toDateTime(), db::dateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     EXPECT_DOUBLE_EQ(a[5].toDouble(), 2.5);
     EXPECT_EQ(a[6].toDate(), QDate(2020, 1, 2));
     EXPECT_EQ(a[7].toBool(), true);

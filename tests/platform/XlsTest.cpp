@@ -1,4 +1,5 @@
 #include "platform/Error.h"
+#include "platform/DateTimes.h"
 #include "platform/ExcelDate.h"
 #include "platform/XlsReader.h"
 #include "platform/XlsWriter.h"
@@ -108,7 +109,7 @@ TEST(Xls, WrittenWorkbookReadsBack)
     EXPECT_EQ(data[1][3], QVariant(1.0));  // booleans read as 1 and 0
     EXPECT_EQ(data[2][0], QVariant(Mixed));
     EXPECT_EQ(data[2][1], QVariant(-3.25));
-    EXPECT_EQ(data[2][2], QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))));
+    EXPECT_EQ(data[2][2], QVariant(db::dateTime(QDate(2023, 12, 31), QTime(23, 59, 58))));
     EXPECT_EQ(data[2][3], QVariant(0.0));
     EXPECT_FALSE(data[3][0].isValid());
     EXPECT_EQ(data[3][1], QVariant(1e15));
@@ -481,7 +482,7 @@ TEST(Xls, DatesReadBackAsWrittenAcrossTheCenturies)
     for (int i = 0; i < int(std::size(dates)); ++i) {
         const QDate &d = dates[i];
         EXPECT_EQ(reader.rows(0).at(i).at(0), QVariant(d)) << d.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(reader.rows(0).at(i).at(1), QVariant(QDateTime(d, QTime(12, 0, 1))));
+        EXPECT_EQ(reader.rows(0).at(i).at(1), QVariant(db::dateTime(d, QTime(12, 0, 1))));
         if (d.year() > 1900 || d.month() > 2) {  // xlrd will not date Excel's first two months
             EXPECT_EQ(xlrdCell(book, 0, i, 0)[1].toString(),
                       QStringLiteral("%1-%2-%3 0:0:0").arg(d.year()).arg(d.month()).arg(d.day()));
@@ -504,7 +505,7 @@ TEST(Xls, LibreOfficeWorkbookReadsWithFormulaResults)
     EXPECT_EQ(rows[0], QVariantList({QStringLiteral("名称"), 7.0, 2.5, 123456789.0, QVariant()}));
     // =B1*6, a text formula, =1<2, ="" and =1/0 (an error reads as empty)
     EXPECT_EQ(rows[1], QVariantList({42.0, QStringLiteral("摩托车"), 1.0, QVariant(), QVariant()}));
-    EXPECT_EQ(rows[2], QVariantList({QDate(2100, 3, 1), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30)),
+    EXPECT_EQ(rows[2], QVariantList({QDate(2100, 3, 1), db::dateTime(QDate(2024, 2, 29), QTime(13, 45, 30)),
                                      QTime(8, 30, 15), 0.0, -0.01}));
     EXPECT_EQ(reader.rows(1), QList<QVariantList>({QVariantList({QVariant(), QStringLiteral("x")})}));
 }

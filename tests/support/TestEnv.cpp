@@ -86,3 +86,8 @@ QString createPgDatabase(const QString &prefix)
     createdDatabases().append(name);
     return name;
 }
+
+QString systemErrorText(int code)
+{
+    return qt_error_string(code);
+}

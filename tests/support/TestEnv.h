@@ -22,6 +22,10 @@ const PgServer *requirePg();
 // Creates a fresh database on the private server with a unique name; dropped at exit.
 QString createPgDatabase(const QString &prefix = "t");
 
+// The system's text for an errno value as Qt's file classes give it, in the language
+// the tests run in (Chinese, as for the users).
+QString systemErrorText(int code);
+
 // A temporary folder that is removed when the test ends.
 class TempDir {
 public:

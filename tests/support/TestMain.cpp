@@ -1,3 +1,5 @@
+#include "platform/ChineseLocale.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program: Chinese whatever the locale the tests are started in.
+    useChineseLocale();
     QApplication app(argc, argv);
+    installChineseTexts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

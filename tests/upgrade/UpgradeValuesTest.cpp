@@ -2,6 +2,7 @@
 // list names real columns on both sides.
 
 #include "core/Schema.h"
+#include "platform/DateTimes.h"
 #include "upgrade/UpgradeTables.h"
 #include "upgrade/UpgradeValues.h"
 
@@ -54,9 +55,9 @@ TEST(UpgradeValues, ReadsEachFormWithItsNullAndEdgeValues)
     EXPECT_THROW(readCurrency(QString("x")), Error);
 
     // date and time: NULL is the null date 1899-12-30
-    EXPECT_EQ(readDateTime(null), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
-    EXPECT_EQ(readDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0))), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    EXPECT_EQ(readDateTime(QString("2004-01-08 09:30:00")), QDateTime(QDate(2004, 1, 8), QTime(9, 30)));
+    EXPECT_EQ(readDateTime(null), db::dateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(readDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0))), db::dateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(readDateTime(QString("2004-01-08 09:30:00")), db::dateTime(QDate(2004, 1, 8), QTime(9, 30)));
     EXPECT_THROW(readDateTime(QString("soon")), Error);
 }
 
