@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                QStringLiteral("fuzz.xls"));
         qsizetype cells = 0;
         for (int s = 0; s < reader.sheetCount(); ++s)
-            for (const QVariantList &row : reader.rows(s))
-                cells += row.size();
+            for (const XlsReader::Cell &cell : reader.cells(s))
+                cells += cell.value.isValid();
         (void)cells;
     } catch (const Error &) {
     }

@@ -98,13 +98,26 @@ int AccountCommands::upgradeAccount()
     return m_session.forAccounts([this](AdminResult &r) {
         if (!m_session.testSelected())
             return;
+        CommandLineUi &ui = m_session.commandLine();
+        ui.clearMessages();
         const QString from = AdminSession::absolute(m_session.request().from);
+        if (!QFileInfo(from).isFile()) {
+            showMessage(QStringLiteral("文件不存在: ") + from);
+            return;
+        }
         AccountWorkspace &workspace = m_session.workspace();
         // The window's command with its checks; its file dialog is answered with --from.
-        m_session.commandLine().answerFile(from);
-        r.ok = upgrade::upgradeAccount(m_session.table().current(), workspace.account, workspace.second)
-               == upgrade::Outcome::Done;
+        ui.answerFile(from);
+        const bool done = upgrade::upgradeAccount(m_session.table().current(), workspace.account, workspace.second)
+                          == upgrade::Outcome::Done;
         m_session.closeConnections();
+        // Records skipped with "升级记录错误!" leave an upgrade that is not whole.
+        const auto skipped = std::count_if(ui.messages().begin(), ui.messages().end(), [](const QString &m) {
+            return m.startsWith(QStringLiteral("升级记录错误!"));
+        });
+        r.ok = done && skipped == 0;
+        if (done && skipped > 0)
+            showMessage(QStringLiteral("升级完成，但有%1条记录未能升级").arg(skipped));
         r.file = from;
         if (r.ok)
             r.text = QStringLiteral("升级完成!");

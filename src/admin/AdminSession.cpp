@@ -26,7 +26,7 @@ QString commandCaption(const QString &command)
 {
     static const QHash<QString, QString> captions = {
         {"test", "测试"},   {"backup", "备份"},   {"init", "初始化"},          {"import", "引入"},
-        {"clear", "清理"},  {"compact", "压缩"},  {"run-workbook", "执行语法"},
+        {"clear", "清理"},  {"compact", "压缩"},  {"run-workbook", "执行语法"}, {"upgrade", "升级"},
     };
     return captions.value(command, command);
 }

@@ -85,7 +85,7 @@ void DatabaseManager::run(const QStringList &names, const QList<bool> &ticked,
                 // a sheet without the script column ends the run (the workbook is faulty)
                 const QString script = m_workbook->scriptText(names.at(i));
                 try {
-                    m_target.executeBatch(script);
+                    m_target.executeCommand(script);
                 } catch (const Error &e) {
                     showMessage(QStringLiteral("执行失败!") + '\r' + e.text());
                 }

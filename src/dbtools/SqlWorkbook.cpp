@@ -69,9 +69,14 @@ int SqlSheet::column(const QString &title) const
     return -1;
 }
 
+QVariant SqlSheet::cell(int row, int column) const
+{
+    return book->cell(index, row + 1, column);
+}
+
 QVariant SqlSheet::value(int row, const QString &title) const
 {
-    return rows.at(row).value(requireColumn(*this, title));
+    return cell(row, requireColumn(*this, title));
 }
 
 QString SqlSheet::text(int row, const QString &title) const
@@ -81,18 +86,18 @@ QString SqlSheet::text(int row, const QString &title) const
 
 SqlWorkbook::SqlWorkbook(const QString &path)
 {
-    const XlsReader reader(path);
-    for (int s = 0; s < reader.sheetCount(); ++s) {
+    const auto reader = std::make_shared<const XlsReader>(path);
+    for (int s = 0; s < reader->sheetCount(); ++s) {
         SqlSheet sheet;
-        sheet.name = reader.sheetNames().at(s) + QLatin1Char('$');
-        const QList<QVariantList> &rows = reader.rows(s);
-        if (!rows.isEmpty()) {
-            const QVariantList &titleRow = rows.first();
-            for (int c = 0; c < titleRow.size(); ++c) {
-                const QString title = asText(titleRow.at(c));
+        sheet.name = reader->sheetNames().at(s) + QLatin1Char('$');
+        sheet.book = reader;
+        sheet.index = s;
+        if (reader->rowCount(s) > 0) {
+            for (int c = 0; c < reader->columnCount(s); ++c) {
+                const QString title = asText(reader->cell(s, 0, c));
                 sheet.titles.append(title.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : title);
             }
-            sheet.rows = rows.mid(1);
+            sheet.rowCount = reader->rowCount(s) - 1;
         }
         m_sheets.append(sheet);
     }
@@ -123,8 +128,8 @@ QString SqlWorkbook::scriptText(const QString &scriptName) const
     const SqlSheet &s = sheet(scriptName);
     const int col = requireColumn(s, SqlTitle);
     QString text;
-    for (const QVariantList &row : s.rows) {
-        text += trimmed(asText(row.value(col)));
+    for (int row = 0; row < s.rowCount; ++row) {
+        text += trimmed(asText(s.cell(row, col)));
         text += QLatin1Char('\r');
     }
     return text;
@@ -136,8 +141,8 @@ QList<SqlWorkbook::Line> SqlWorkbook::lines(const QString &scriptName) const
     const int sqlCol = requireColumn(s, SqlTitle);
     const int remarkCol = requireColumn(s, RemarkTitle);
     QList<Line> result;
-    for (const QVariantList &row : s.rows)
-        result.append({asText(row.value(sqlCol)), asText(row.value(remarkCol))});
+    for (int row = 0; row < s.rowCount; ++row)
+        result.append({asText(s.cell(row, sqlCol)), asText(s.cell(row, remarkCol))});
     return result;
 }
 

@@ -4,13 +4,19 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
+
+class XlsReader;
 
 // One worksheet of a workbook as a table: the first row gives the column titles, every
 // following row is a record.
 struct SqlSheet {
     QString name;               // the sheet name followed by "$"
     QStringList titles;         // an empty title cell is named "F" + column number
-    QList<QVariantList> rows;   // the rows after the title row, in row order
+    int rowCount = 0;           // the rows after the title row
+
+    // The cell at a row after the title row (from 0) as read.
+    QVariant cell(int row, int column) const;
 
     // The column with that title (letter case ignored), or -1.
     int column(const QString &title) const;
@@ -19,6 +25,9 @@ struct SqlSheet {
     // The cell as text: empty for an empty cell, whole numbers without decimals,
     // dates as yyyy-MM-dd.
     QString text(int row, const QString &title) const;
+
+    std::shared_ptr<const XlsReader> book;  // the workbook read, holding the cells
+    int index = 0;                          // the sheet's place in it
 };
 
 // The SQL script workbook: an .xls workbook whose every worksheet is one script. A

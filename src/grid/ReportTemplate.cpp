@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -83,6 +84,7 @@ private:
 };
 
 constexpr double MaxPaper = 2000;  // millimetres
+constexpr double MinDetailHeight = 1;  // a thinner line holds no text, and pages would hold untold records
 
 ReportTemplate::Font readFont(const Reader &r)
 {
@@ -192,7 +194,7 @@ int ReportTemplate::recordsPerPage() const
 {
     if (detail.height <= 0)
         return 1;
-    return std::max(1, int(std::floor(bodyHeight() / detail.height + 1e-9)));
+    return int(std::clamp(std::floor(bodyHeight() / detail.height + 1e-9), 1.0, MaxPaper / MinDetailHeight));
 }
 
 ReportTemplate ReportTemplate::parse(const QByteArray &bytes)
@@ -239,8 +241,8 @@ ReportTemplate ReportTemplate::parse(const QByteArray &bytes)
     t.footer = readBand(root.member(QStringLiteral("footer")), false, &itemCount);
     if (root.member(QStringLiteral("detail")).missing())
         root.member(QStringLiteral("detail")).fail(QStringLiteral("缺少此项"));
-    if (t.detail.height <= 0)
-        root.member(QStringLiteral("detail")).member(QStringLiteral("height")).fail(QStringLiteral("应大于 0"));
+    if (t.detail.height < MinDetailHeight)
+        root.member(QStringLiteral("detail")).member(QStringLiteral("height")).fail(QStringLiteral("应不小于 %1").arg(MinDetailHeight));
     if (t.bodyHeight() < t.detail.height)
         root.fail(QStringLiteral("页眉、页脚与一行明细的高度之和超过了纸张除去边距的高度"));
     return t;

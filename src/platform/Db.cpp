@@ -164,6 +164,11 @@ void Connection::executeBatch(const QString &script)
     live().executeBatch(script);
 }
 
+void Connection::executeCommand(const QString &text)
+{
+    live().executeCommand(text);
+}
+
 QStringList Connection::tableNames()
 {
     return live().tableNames();

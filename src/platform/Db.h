@@ -124,6 +124,9 @@ public:
     std::unique_ptr<Statement> prepare(const QString &sql);
     // Runs a script of several statements as one batch, without parameters.
     void executeBatch(const QString &script);
+    // Sends a text as one command, as a user's script is sent: a file database takes one
+    // statement and refuses a text holding more; a server runs it as one batch.
+    void executeCommand(const QString &text);
 
     QStringList tableNames();  // base tables, sorted by name
     std::vector<Field> tableFields(const QString &table);  // throws when the table is missing

@@ -26,6 +26,7 @@ public:
     virtual int execute(const QString &sql, const Params &params) = 0;
     virtual int executeInSavepoint(const QString &sql, const Params &params) = 0;
     virtual void executeBatch(const QString &script) = 0;
+    virtual void executeCommand(const QString &text) = 0;
 
     virtual QStringList tableNames() = 0;
     virtual std::vector<Field> tableFields(const QString &table) = 0;

@@ -42,6 +42,9 @@ QByteArray languageDriverCodePage(uchar id)
 }
 
 const qint64 MaxMemo = 64 * 1024 * 1024;  // no memo of a real table comes near this
+// A dBase III memo has no length, only an end mark: the most read in search of it, so
+// that a damaged file costs at most this much per record.
+const qint64 MaxMarkedMemo = 1024 * 1024;
 
 class MemoFile {
 public:
@@ -99,18 +102,16 @@ public:
         }
         // dBase III: the text runs to the first end-of-file mark.
         m_file.seek(offset);
-        QByteArray text;
-        while (text.size() < MaxMemo) {
-            QByteArray chunk = m_file.read(m_blockSize);
-            if (chunk.isEmpty())
-                break;
-            const int end = chunk.indexOf('\x1A');
-            if (end >= 0) {
-                text.append(chunk.constData(), end);
-                break;
-            }
-            text.append(chunk);
-        }
+        const qint64 searched = std::min(m_size - offset, MaxMarkedMemo + 1);
+        QByteArray text = m_file.read(searched);
+        if (text.size() != searched)
+            fail(QStringLiteral("字段%1的备注块%2不完整").arg(field).arg(block));
+        const qsizetype end = text.indexOf('\x1A');
+        if (end < 0 && searched > MaxMarkedMemo)
+            fail(QStringLiteral("字段%1的备注块%2超过%3字节仍没有结束标记").arg(field).arg(block).arg(MaxMarkedMemo));
+        if (end < 0)
+            fail(QStringLiteral("字段%1的备注块%2到备注文件末尾仍没有结束标记").arg(field).arg(block));
+        text.truncate(end);
         return text;
     }
 

@@ -39,6 +39,8 @@ QVariant valueOfSerial(double serial, DateKind kind, bool from1904)
     const QTime time = QTime(0, 0).addSecs(int(seconds % 86400));
     if (kind == DateKind::Time)
         return time;
+    if (kind == DateKind::Elapsed)
+        return db::dateTime(Day0Of1900.addDays(seconds / 86400), time);
     const qint64 day = kind == DateKind::Date ? qint64(std::floor(serial)) : seconds / 86400;
     const QDate date = dateOfSerial(day, from1904);
     if (!date.isValid())

@@ -19,10 +19,13 @@ qint64 serialDay(const QDate &date);
 // date system or after 9999-12-31. Day 60 of the 1900 system reads as 1900-03-01.
 QDate dateOfSerial(qint64 day, bool from1904 = false);
 
-enum class DateKind { Date, DateTime, Time };
+// Elapsed: a duration shown in hours, minutes or seconds past a day ("[h]:mm:ss").
+enum class DateKind { Date, DateTime, Time, Elapsed };
 
 // A number stored in a cell with a date format, as a QDate, QDateTime or QTime (to the
-// second). Gives the number itself (a double) when it is no date Excel can show.
+// second). An elapsed time keeps its days: a QDateTime that many days and that time of
+// day after day 0 (1899-12-30), as for a date-time. Gives the number itself (a double)
+// when it is no date Excel can show.
 QVariant valueOfSerial(double serial, DateKind kind, bool from1904 = false);
 
 }  // namespace excel

@@ -202,6 +202,7 @@ public:
     int executeInSavepoint(const QString &sql, const Params &params) override;
 
     void executeBatch(const QString &script) override;
+    void executeCommand(const QString &text) override { executeBatch(text); }
 
     QStringList tableNames() override;
 

@@ -18,19 +18,18 @@ public:
         m_sheet = m_book.sheetIndex(sheet);
         if (m_sheet < 0)
             throw Error(QStringLiteral("Excel文件“%1”中没有工作表“%2”").arg(QDir::toNativeSeparators(path), sheet));
-        const QList<QVariantList> &rows = m_book.rows(m_sheet);
         // The first row names the columns; a column without a name is called F1, F2, ...
-        const QVariantList header = rows.isEmpty() ? QVariantList() : rows.first();
-        for (qsizetype i = 0; i < header.size(); ++i) {
-            QString name = header[i].toString().trimmed();
+        const std::vector<db::FieldKind> kinds = kindsOf(m_book.cells(m_sheet), m_book.columnCount(m_sheet));
+        for (int i = 0; i < m_book.columnCount(m_sheet); ++i) {
+            QString name = m_book.cell(m_sheet, 0, i).toString().trimmed();
             if (name.isEmpty())
                 name = QStringLiteral("F%1").arg(i + 1);
-            m_fields.push_back(db::Field{name, kindOf(rows, i), 0});
+            m_fields.push_back(db::Field{name, kinds[size_t(i)], 0});
         }
     }
 
     const std::vector<db::Field> &fields() const override { return m_fields; }
-    int recordCount() const override { return int(qMax<qsizetype>(0, m_book.rows(m_sheet).size() - 1)); }
+    int recordCount() const override { return qMax(0, m_book.rowCount(m_sheet) - 1); }
     void restart() override { m_row = 0; }
     bool next() override
     {
@@ -43,28 +42,30 @@ public:
     }
     QVariant value(int column) const override
     {
-        const QList<QVariantList> &rows = m_book.rows(m_sheet);
-        if (m_row < 1 || m_row >= rows.size() || column < 0 || column >= rows[m_row].size())
+        if (m_row < 1)
             return {};
-        return rows[m_row][column];
+        return m_book.cell(m_sheet, m_row, column);
     }
 
 private:
     // A column is numeric, dated or text by its first value below the header.
-    static db::FieldKind kindOf(const QList<QVariantList> &rows, qsizetype column)
+    static std::vector<db::FieldKind> kindsOf(const std::vector<XlsReader::Cell> &cells, int columns)
     {
-        for (qsizetype r = 1; r < rows.size(); ++r) {
-            if (column >= rows[r].size() || !rows[r][column].isValid())
+        std::vector<db::FieldKind> kinds(size_t(columns), db::FieldKind::WideText);
+        std::vector<bool> found(size_t(columns), false);
+        for (const XlsReader::Cell &c : cells) {
+            if (c.row < 1 || found[size_t(c.column)])
                 continue;
-            switch (rows[r][column].typeId()) {
-            case QMetaType::Double: return db::FieldKind::Float;
-            case QMetaType::QDate: return db::FieldKind::Date;
-            case QMetaType::QDateTime: return db::FieldKind::DateTime;
-            case QMetaType::QTime: return db::FieldKind::Time;
-            default: return db::FieldKind::WideText;
+            found[size_t(c.column)] = true;
+            switch (c.value.typeId()) {
+            case QMetaType::Double: kinds[size_t(c.column)] = db::FieldKind::Float; break;
+            case QMetaType::QDate: kinds[size_t(c.column)] = db::FieldKind::Date; break;
+            case QMetaType::QDateTime: kinds[size_t(c.column)] = db::FieldKind::DateTime; break;
+            case QMetaType::QTime: kinds[size_t(c.column)] = db::FieldKind::Time; break;
+            default: break;
             }
         }
-        return db::FieldKind::WideText;
+        return kinds;
     }
 
     XlsReader m_book;

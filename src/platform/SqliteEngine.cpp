@@ -414,6 +414,37 @@ public:
         schemaChanged();
     }
 
+    void executeCommand(const QString &text) override
+    {
+        const QByteArray sql = sqltext::translate(text, sqltext::Dialect::Sqlite, false).text.toUtf8();
+        const char *tail = nullptr;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db(), sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(db());
+        }
+        // What follows the first statement must be blanks or comments: SQLite would
+        // otherwise leave it unrun without a word.
+        sqlite3_stmt *next = nullptr;
+        const bool more = sqlite3_prepare_v2(db(), tail, int(sql.constData() + sql.size() - tail), &next, nullptr)
+                              != SQLITE_OK
+                          || next;
+        sqlite3_finalize(next);
+        if (more) {
+            sqlite3_finalize(st);
+            throw Error(QStringLiteral("一次只能执行一条SQL语句，第一条语句之后还有：")
+                        + QString::fromUtf8(tail).trimmed().left(100));
+        }
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
+        schemaChanged();
+        int rc = SQLITE_DONE;
+        while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        schemaChanged();
+        if (rc != SQLITE_DONE)
+            fail(db());  // before the statement is finalized, which would clear the text
+    }
+
     QStringList tableNames() override
     {
         QStringList names;

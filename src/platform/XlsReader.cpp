@@ -264,7 +264,7 @@ std::optional<excel::DateKind> dateKind(quint16 format, const QHash<quint16, QSt
     if (it == codes.constEnd())
         return std::nullopt;
     const QString code = it.value().section(QLatin1Char(';'), 0, 0).toLower();
-    bool date = false, time = false, month = false;
+    bool date = false, time = false, month = false, elapsed = false;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
         if (c == QLatin1Char('"')) {
@@ -275,7 +275,7 @@ std::optional<excel::DateKind> dateKind(quint16 format, const QHash<quint16, QSt
             const QString inside = code.mid(i + 1, end < 0 ? -1 : end - i - 1);
             if (inside == QLatin1String("h") || inside == QLatin1String("hh") || inside == QLatin1String("mm")
                 || inside == QLatin1String("ss"))
-                time = true;  // elapsed time
+                elapsed = true;
             i = end < 0 ? code.size() : end;
         } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
             ++i;
@@ -289,6 +289,8 @@ std::optional<excel::DateKind> dateKind(quint16 format, const QHash<quint16, QSt
             month = true;
         }
     }
+    if (elapsed)
+        return DateKind::Elapsed;
     if (month && !time)
         date = true;
     if (date && time)
@@ -419,13 +421,13 @@ Globals readGlobals(const QByteArray &stream)
     }
 }
 
-struct Cell {
-    quint16 row;
-    quint16 col;
-    QVariant value;
+struct SheetCells {
+    std::vector<XlsReader::Cell> cells;
+    int rowCount = 0;
+    int columnCount = 0;
 };
 
-QList<QVariantList> readSheet(const QByteArray &stream, const Globals &g, const Globals::SheetAt &at, qsizetype &end)
+SheetCells readSheet(const QByteArray &stream, const Globals &g, const Globals::SheetAt &at, qsizetype &end)
 {
     Records records(stream, at.offset);
     Record r;
@@ -437,7 +439,7 @@ QList<QVariantList> readSheet(const QByteArray &stream, const Globals &g, const 
     int dimCols = 0;
     int usedRows = 0;
     int usedCols = 0;
-    QList<Cell> cells;
+    std::vector<XlsReader::Cell> cells;
     int depth = 0;  // inside an embedded chart's records
     int pendingRow = -1, pendingCol = -1;  // a formula awaiting its text in a STRING record
 
@@ -449,7 +451,7 @@ QList<QVariantList> readSheet(const QByteArray &stream, const Globals &g, const 
             return;
         if (!value.isValid())
             return;
-        cells.append({row, col, value});
+        cells.push_back({row, col, value});
         usedRows = qMax(usedRows, row + 1);
         usedCols = qMax(usedCols, col + 1);
     };
@@ -581,15 +583,26 @@ QList<QVariantList> readSheet(const QByteArray &stream, const Globals &g, const 
     }
     end = records.position();
 
-    const int rowCount = qMax(int(dimRows), usedRows);
-    const int colCount = qMax(dimCols, usedCols);
-    if (colCount == 0)
-        return {};
-    // Empty rows share one list, so a tall sheet with few values stays small.
-    QList<QVariantList> rows(rowCount, QVariantList(colCount));
-    for (const Cell &c : cells)
-        rows[c.row][c.col] = c.value;
-    return rows;
+    SheetCells sheet;
+    sheet.columnCount = qMax(dimCols, usedCols);
+    if (sheet.columnCount == 0)
+        return sheet;
+    sheet.rowCount = qMax(int(dimRows), usedRows);
+    // Only the cells the file holds are kept, whatever extent its records claim. A cell
+    // given twice keeps its last value.
+    std::stable_sort(cells.begin(), cells.end(), [](const XlsReader::Cell &a, const XlsReader::Cell &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    std::vector<XlsReader::Cell> kept;
+    kept.reserve(cells.size());
+    for (XlsReader::Cell &c : cells) {
+        if (!kept.empty() && kept.back().row == c.row && kept.back().column == c.column)
+            kept.back().value = std::move(c.value);
+        else
+            kept.push_back(std::move(c));
+    }
+    sheet.cells = std::move(kept);
+    return sheet;
 }
 
 }  // namespace
@@ -641,7 +654,10 @@ void XlsReader::read(const QByteArray &bytes, const QString &fileName)
                 throw Damaged(QStringLiteral("工作表“%1”的位置无效").arg(at.name));
             Sheet &sheet = sheets[at.index];
             sheet.name = at.name;
-            sheet.rows = readSheet(stream, g, at, readUpTo);
+            SheetCells read = readSheet(stream, g, at, readUpTo);
+            sheet.cells = std::move(read.cells);
+            sheet.rowCount = read.rowCount;
+            sheet.columnCount = read.columnCount;
         }
         m_sheets = sheets;
     } catch (const CompoundFile::NotCompound &) {
@@ -670,9 +686,31 @@ QStringList XlsReader::sheetNames() const
     return names;
 }
 
-const QList<QVariantList> &XlsReader::rows(int sheet) const
+const std::vector<XlsReader::Cell> &XlsReader::cells(int sheet) const
 {
-    return m_sheets.at(sheet).rows;
+    return m_sheets.at(sheet).cells;
+}
+
+int XlsReader::rowCount(int sheet) const
+{
+    return m_sheets.at(sheet).rowCount;
+}
+
+int XlsReader::columnCount(int sheet) const
+{
+    return m_sheets.at(sheet).columnCount;
+}
+
+QVariant XlsReader::cell(int sheet, int row, int column) const
+{
+    const std::vector<Cell> &cells = m_sheets.at(sheet).cells;
+    const auto found = std::lower_bound(cells.begin(), cells.end(), std::pair(row, column),
+                                        [](const Cell &c, const std::pair<int, int> &at) {
+                                            return c.row != at.first ? c.row < at.first : c.column < at.second;
+                                        });
+    if (found == cells.end() || found->row != row || found->column != column)
+        return {};
+    return found->value;
 }
 
 int XlsReader::sheetIndex(const QString &name) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <vector>
 
 // Reads Excel 97-2003 workbooks (.xls: BIFF8 records in a compound file). The whole
 // workbook is read when the reader is made; the file is not held open afterwards.
@@ -20,9 +21,10 @@
 //                     format (to the second)
 // A formula cell gives the result the file holds for it.
 //
-// Only worksheets are listed (chart and macro sheets hold no cells). A sheet's extent is
-// that of its DIMENSION record, widened to every cell found; a sheet beyond Excel's
-// limits (65 536 rows, 256 columns) is refused as damaged.
+// Only worksheets are listed (chart and macro sheets hold no cells). A sheet's extent
+// (rowCount, columnCount) is that of its DIMENSION record, widened to every cell found; a
+// sheet beyond Excel's limits (65 536 rows, 256 columns) is refused as damaged. Only the
+// cells the file holds are kept, so memory follows the file, not the extent it claims.
 class XlsReader {
 public:
     static constexpr int MaxRows = 65536;
@@ -38,16 +40,27 @@ public:
     // The sheet names in the order of the workbook.
     QStringList sheetNames() const;
     int sheetCount() const { return int(m_sheets.size()); }
-    // The sheet's rows from the first; every row has as many cells as the sheet has
-    // columns (up to the last one used).
-    const QList<QVariantList> &rows(int sheet) const;
+    struct Cell {
+        int row;
+        int column;
+        QVariant value;
+    };
+
+    int rowCount(int sheet) const;
+    int columnCount(int sheet) const;
+    // The cell at row and column from 0; an empty QVariant where the file holds none.
+    QVariant cell(int sheet, int row, int column) const;
+    // The cells the file holds, by row, then by column.
+    const std::vector<Cell> &cells(int sheet) const;
     // -1 when there is no sheet of that name (compared exactly).
     int sheetIndex(const QString &name) const;
 
 private:
     struct Sheet {
         QString name;
-        QList<QVariantList> rows;
+        std::vector<Cell> cells;
+        int rowCount = 0;
+        int columnCount = 0;
     };
     void read(const QByteArray &bytes, const QString &fileName);
 

@@ -91,10 +91,8 @@ bool AccountUpgrade::run()
         for (size_t index = 0; index < rules.size(); ++index) {
             if (index == 0 || rules[index].stage != rules[index - 1].stage)
                 m_progress.setText(0, stageText(rules[index].stage));
-            if (!copyTable(int(index))) {
-                transaction.rollback();
-                return false;
-            }
+            if (!copyTable(int(index)))
+                return false;  // the guard undoes what is left of the transaction
         }
         finalSteps();
         transaction.commit();
@@ -195,12 +193,26 @@ void AccountUpgrade::loadQueryDefinitions()
         if (id < 0 || number < 0 || series < 0)
             throw Error(QStringLiteral("Field 'm_id', 'm_no' or 'm_series' not found"));
         while (cursor->next()) {
-            const int model = readInteger(cursor->value(id));
-            if (!m_queryDefinitions.contains(model))
-                m_queryDefinitions.insert(model, {readInteger(cursor->value(number)), readText(cursor->value(series))});
+            int model = 0;
+            try {
+                model = readInteger(cursor->value(id));
+            } catch (const Error &) {
+                continue;  // a row whose m_id cannot be read is no model's row
+            }
+            if (m_queryDefinitions.contains(model))
+                continue;  // the first row of a model counts
+            QueryDefinition definition;
+            try {
+                definition.number = readInteger(cursor->value(number));
+                definition.series = readText(cursor->value(series));
+            } catch (const Error &e) {
+                definition.failure = e.text();  // only this model's records fail
+            }
+            m_queryDefinitions.insert(model, definition);
         }
     } catch (const Error &e) {
-        // every model record reports it, as the lookup of each would
+        // the table itself cannot be read: every model record reports it, as the lookup
+        // of each would
         m_queryFailure = e.text();
     }
 }

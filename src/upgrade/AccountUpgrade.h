@@ -27,8 +27,9 @@ class AccountUpgrade {
 public:
     AccountUpgrade(db::Connection &source, db::Connection &destination, WaitWindow &progress);
 
-    // True when the upgrade is done and kept. False when a purchase record (gcjl) failed:
-    // its message was shown and nothing was kept. Any other failure throws Error with the
+    // True when the upgrade is done and kept. False when a purchase record (gcjl) failed,
+    // or a record's failure ended the transaction (a full disk): its message was shown
+    // and nothing was kept. Any other failure throws Error with the
     // driver's text, after everything was undone.
     bool run();
 
@@ -60,8 +61,8 @@ private:
     QHash<QString, int> m_models;   // the four model texts, joined, to the model number
     int m_largestModel = 0;
     bool m_modelsLoaded = false;
-    QHash<int, std::pair<int, QString>> m_queryDefinitions;  // m_id to m_no, m_series
-    QString m_queryFailure;         // why info_query_model_def could not be read
+    QHash<int, QueryDefinition> m_queryDefinitions;  // by m_id
+    QString m_queryFailure;         // why info_query_model_def could not be read at all
     QSet<QString> m_salesAreas;     // codes of dm_xsdq
     QElapsedTimer m_sinceEvents;
 };

@@ -53,13 +53,16 @@ ModelTexts RecordConverter::modelTexts(const db::Cursor &record) const
 
 void RecordConverter::convert(const db::Cursor &record, const RecordContext &context, std::vector<QVariant> &values) const
 {
-    const std::pair<int, QString> *definition = nullptr;
+    const QueryDefinition *definition = nullptr;
     if (m_rule.table == QLatin1String("info_moto_all")) {
         if (!context.queryFailure.isEmpty())
             throw Error(context.queryFailure);
         const auto found = context.queryDefinitions->constFind(readInteger(record.value(required("m_id"))));
-        if (found != context.queryDefinitions->constEnd())
+        if (found != context.queryDefinitions->constEnd()) {
+            if (!found->failure.isEmpty())
+                throw Error(found->failure);
             definition = &found.value();
+        }
     }
     for (size_t column = 0; column < m_rule.columns.size(); ++column) {
         const auto read = [&] {
@@ -111,10 +114,10 @@ void RecordConverter::convert(const db::Cursor &record, const RecordContext &con
             break;
         }
         case Source::QueryNumber:
-            value = definition ? definition->first : 0;
+            value = definition ? definition->number : 0;
             break;
         case Source::QuerySeries:
-            value = definition ? definition->second : QString();
+            value = definition ? definition->series : QString();
             break;
         }
     }
@@ -210,7 +213,9 @@ bool RecordWriter::finish()
 bool RecordWriter::report(const QString &text)
 {
     showMessage(QStringLiteral("升级记录错误!") + CR + text);
-    return !m_endsOnFailure;
+    // A full disk, an I/O error or a lost server ends the whole transaction, not just the
+    // record: what follows would be committed piecemeal, so the upgrade ends here.
+    return !m_endsOnFailure && m_destination.inTransaction();
 }
 
 }  // namespace upgrade

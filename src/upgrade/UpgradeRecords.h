@@ -19,11 +19,19 @@ struct ModelTexts {
     QString brand, model, code, name;
 };
 
+// The first row of info_query_model_def for one model: its m_no and m_series, or why
+// that row could not be read.
+struct QueryDefinition {
+    int number = 0;
+    QString series;
+    QString failure;
+};
+
 // What the conversion of one record needs beside the record.
 struct RecordContext {
     int modelNumber = 0;
-    const QHash<int, std::pair<int, QString>> *queryDefinitions = nullptr;  // m_id to m_no, m_series
-    QString queryFailure;  // why info_query_model_def could not be read
+    const QHash<int, QueryDefinition> *queryDefinitions = nullptr;  // by m_id
+    QString queryFailure;  // why info_query_model_def could not be read at all
     int *letterCounter = nullptr;
 };
 
@@ -46,7 +54,8 @@ private:
 };
 
 // Inserts the records of one destination table and reports each failed record with
-// "升级记录错误!" in record order; a failed purchase record (gcjl) ends the upgrade.
+// "升级记录错误!" in record order; a failed purchase record (gcjl) ends the upgrade, and
+// so does a failure that took the destination's transaction with it.
 //
 // SQLite undoes a failed statement by itself and keeps the transaction, so there each
 // record is one execution of the insert prepared once. On the server a failed statement

@@ -367,6 +367,22 @@ TEST_F(AdminProgram, UpgradeRunsTheWindowsCommandFromTheInstalledFiveZeroSample)
     EXPECT_EQ(own.exitCode, 1) << own;
     EXPECT_TRUE(own.err.contains("不能升级帐套自己!")) << own;
 
+    const Outcome missing = admin({"upgrade", Demo, "--from", dir.file("none.mdb"), "--yes"});
+    EXPECT_EQ(missing.exitCode, 1) << missing;
+    EXPECT_TRUE(missing.out.contains("文件不存在: ")) << missing;
+
+    // a record skipped with "升级记录错误!" leaves an upgrade that is not whole
+    const QString partial = dir.file("partial50.mdb");
+    ASSERT_TRUE(QFile::copy(root + "/database/sample50.mdb", partial));
+    {
+        db::Connection file(connstr::accessClosed(partial, Key));
+        file.open();
+        file.execute("insert into info_query_model_def (m_id, m_no, m_series) values (2, 'abc', '')");
+    }
+    const Outcome skipped = admin({"upgrade", Demo, "--from", partial, "--yes"});
+    EXPECT_EQ(skipped.exitCode, 1) << skipped;
+    EXPECT_TRUE(skipped.out.contains("失败\t升级完成，但有1条记录未能升级")) << skipped;
+
     const Outcome upgraded = admin({"upgrade", Demo, "--from", root + "/database/sample50.mdb", "--yes"});
     EXPECT_EQ(upgraded.exitCode, 0) << upgraded;
     EXPECT_TRUE(upgraded.out.startsWith(Demo + "\tupgrade\t成功")) << upgraded;

@@ -163,6 +163,34 @@ TEST_P(DatabaseManage, FailedScriptIsReportedAndTheOthersRun)
     EXPECT_TRUE(check.tableNames().contains(QStringLiteral("t_c")));
 }
 
+// A script goes as one command: an Access file takes one statement (a comment may follow)
+// and refuses a second one unrun; the server runs the whole batch.
+TEST_P(DatabaseManage, AnAccessScriptHoldsOneStatementAServerScriptABatch)
+{
+    const bool server = GetParam();
+    const QString path = dir.file(QStringLiteral("one.xls"));
+    SqlWorkbook::write(path, {{QStringLiteral("a"), {QStringLiteral("create table t_a (code int)")}, {}},
+                              {QStringLiteral("b"), {QStringLiteral("create table t_b (code int); -- 表 b")}, {}},
+                              {QStringLiteral("c"), {QStringLiteral("create table t_c (code int); drop table t_a")}, {}}});
+    formList(path);
+    const QString target = connectTarget(server);
+    if (target.isEmpty())
+        return;
+    w.Button_AllChoose->click();
+    ui.messages.clear();
+    w.Button_ExecSQL->click();
+    ASSERT_EQ(ui.messages.size(), server ? 1u : 2u) << ui.messageTexts().join('\n').toStdString();
+    if (!server)
+        EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("执行失败!\r一次只能执行一条SQL语句")))
+            << ui.messages[0].text.toStdString();
+    db::Connection check(target);
+    check.open();
+    const QStringList tables = check.tableNames();
+    EXPECT_TRUE(tables.contains(QStringLiteral("t_b")));
+    EXPECT_EQ(tables.contains(QStringLiteral("t_c")), server);
+    EXPECT_EQ(tables.contains(QStringLiteral("t_a")), !server);
+}
+
 TEST_P(DatabaseManage, ConnectionFailureIsReportedAndRunStaysOff)
 {
     formList(workbook());

@@ -84,7 +84,7 @@ TEST(SqlWorkbook, ColumnsAreFoundByTitle)
     const SqlWorkbook book(path);
     const SqlSheet &sheet = book.sheet(QStringLiteral("s$"));
     EXPECT_EQ(sheet.titles, QStringList({QStringLiteral("备注"), QStringLiteral("F2"), QStringLiteral("sql语法")}));
-    ASSERT_EQ(sheet.rows.size(), 3);
+    ASSERT_EQ(sheet.rowCount, 3);
     EXPECT_EQ(sheet.text(0, QStringLiteral("SQL语法")), QStringLiteral("select"));
     EXPECT_EQ(sheet.value(1, QStringLiteral("SQL语法")), QVariant(1.0));
     EXPECT_EQ(sheet.text(2, QStringLiteral("F2")), QStringLiteral("2024-01-31"));

@@ -113,9 +113,9 @@ TEST_P(Export, FixedFormatsReadBackByOtherReaders)
     EXPECT_EQ(xls[1].toArray()[0].toString(), "北京");
     EXPECT_EQ(xls[2].toArray()[2].toDouble(), 20);
     XlsReader freexl(file("items.XLS"));
-    ASSERT_EQ(freexl.rows(0).size(), 5);
-    EXPECT_EQ(freexl.rows(0)[3][1].toString(), "A03");
-    EXPECT_EQ(freexl.rows(0)[2][3].toDateTime(), db::dateTime(QDate(2024, 1, 2), QTime(10, 30)));
+    ASSERT_EQ(freexl.rowCount(0), 5);
+    EXPECT_EQ(freexl.cell(0, 3, 1).toString(), "A03");
+    EXPECT_EQ(freexl.cell(0, 2, 3).toDateTime(), db::dateTime(QDate(2024, 1, 2), QTime(10, 30)));
 
     scripted.answerFile(file("items.txt"));
     exportAs(GridMenu::ExportText);

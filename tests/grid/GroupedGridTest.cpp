@@ -219,11 +219,11 @@ TEST_F(GroupedGrid, ExportsShowGroupCaptionsAndFooters)
     EXPECT_EQ(html.count("<tr class=\"footer\">"), 2);
 
     // Excel: the caption in the first cell of its row
-    const QList<QVariantList> sheet = XlsReader(tableexport::bytes(tableexport::Format::Excel, source), "g.xls").rows(0);
-    ASSERT_EQ(sheet.size(), 11);
-    EXPECT_EQ(sheet[1][0].toString(), "启用: 0 (2)");
-    EXPECT_EQ(sheet[2][0].toString(), "U00000");
-    EXPECT_EQ(sheet[4][4].toString(), "3");
+    const XlsReader sheet(tableexport::bytes(tableexport::Format::Excel, source), "g.xls");
+    ASSERT_EQ(sheet.rowCount(0), 11);
+    EXPECT_EQ(sheet.cell(0, 1, 0).toString(), "启用: 0 (2)");
+    EXPECT_EQ(sheet.cell(0, 2, 0).toString(), "U00000");
+    EXPECT_EQ(sheet.cell(0, 4, 4).toString(), "3");
 
     // CSV holds the records only
     tableexport::Options csv = utf8;

@@ -123,6 +123,34 @@ TEST_F(DbfReaderTest, Big5TableWithDbaseThreeMemo)
     EXPECT_EQ(rows[0][2].toInt(), 7);
 }
 
+// A dBase III memo runs to its end mark: one without a mark before the end of its file,
+// or within a sane length, is refused at once instead of read on for every record.
+TEST_F(DbfReaderTest, DbaseThreeMemoWithoutItsEndMarkIsRefused)
+{
+    const QByteArray memo = readBytes(dir.file("big5.dbt"));
+    ASSERT_GT(memo.size(), 512);
+    QByteArray unmarked = memo;
+    unmarked.replace('\x1A', 'x');
+    const struct {
+        const char *name;
+        QByteArray memo;
+        const char *fault;
+    } cases[] = {
+        {"ends", unmarked, "到备注文件末尾仍没有结束标记"},
+        {"long", unmarked + QByteArray(2 * 1024 * 1024, 'x'), "超过1048576字节仍没有结束标记"},
+    };
+    for (const auto &c : cases) {
+        QFile::copy(dir.file("big5.dbf"), dir.file(QStringLiteral("%1.dbf").arg(QLatin1String(c.name))));
+        writeBytes(dir.file(QStringLiteral("%1.dbt").arg(QLatin1String(c.name))), c.memo);
+        const QString text = errorOf([&] {
+            auto r = openDbf(dir.file(QStringLiteral("%1.dbf").arg(QLatin1String(c.name))));
+            rowsOf(*r);
+        });
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.fault))) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("NOTE"))) << c.name << ": " << text.toStdString();
+    }
+}
+
 TEST_F(DbfReaderTest, TableWithoutCodePageUsesTheChoice)
 {
     // Clear the language driver byte: the texts follow the chosen code page.

@@ -24,6 +24,15 @@
 
 namespace {
 
+// A sheet as rows of its full width, for comparing small sheets whole.
+QList<QVariantList> rowsOf(const XlsReader &reader, int sheet)
+{
+    QList<QVariantList> rows(reader.rowCount(sheet), QVariantList(reader.columnCount(sheet)));
+    for (const XlsReader::Cell &cell : reader.cells(sheet))
+        rows[cell.row][cell.column] = cell.value;
+    return rows;
+}
+
 // Reads a workbook with xlrd (Debian's python3-xlrd), a reader independent of ours.
 // Gives {"sheets": [{"name": ..., "rows": [[[type, value], ...], ...]}]} where type is
 // xlrd's cell type (0 empty, 1 text, 2 number, 3 date, 4 boolean) and a date's value
@@ -99,7 +108,7 @@ TEST(Xls, WrittenWorkbookReadsBack)
     EXPECT_EQ(reader.sheetNames(),
               QStringList({QStringLiteral("数据"), QStringLiteral("Second sheet with 31 characters"), QStringLiteral("空")}));
 
-    const QList<QVariantList> &data = reader.rows(0);
+    const QList<QVariantList> &data = rowsOf(reader, 0);
     ASSERT_EQ(data.size(), 5);
     ASSERT_EQ(data[0].size(), 4);
     EXPECT_EQ(data[0][0], QVariant(QStringLiteral("名称")));
@@ -119,12 +128,12 @@ TEST(Xls, WrittenWorkbookReadsBack)
     EXPECT_EQ(data[4][3], QVariant(QDate(1900, 3, 1)));
 
     // The second sheet starts with an empty row; its size is that of the used range.
-    const QList<QVariantList> &second = reader.rows(1);
+    const QList<QVariantList> &second = rowsOf(reader, 1);
     ASSERT_EQ(second.size(), 2);
     ASSERT_EQ(second[1].size(), 3);
     EXPECT_FALSE(second[0][2].isValid());
     EXPECT_EQ(second[1][2], QVariant(Chinese));
-    EXPECT_TRUE(reader.rows(2).isEmpty());
+    EXPECT_TRUE(rowsOf(reader, 2).isEmpty());
     EXPECT_EQ(reader.sheetIndex(QStringLiteral("空")), 2);
     EXPECT_EQ(reader.sheetIndex(QStringLiteral("none")), -1);
 }
@@ -222,7 +231,7 @@ TEST(Xls, LargeStringTableRoundTrips)
     w.save(path);
 
     XlsReader reader(path);
-    const QList<QVariantList> &rows = reader.rows(0);
+    const QList<QVariantList> &rows = rowsOf(reader, 0);
     ASSERT_EQ(rows.size(), 2003);
     for (int i = 0; i < texts.size(); ++i)
         ASSERT_EQ(rows[i / 3][i % 3].toString(), texts[i]) << "string " << i;
@@ -249,7 +258,7 @@ TEST(Xls, LongTextsReadBack)
     w.save(path);
 
     const XlsReader reader(path);
-    EXPECT_EQ(reader.rows(0),
+    EXPECT_EQ(rowsOf(reader, 0),
               QList<QVariantList>({{QStringLiteral("before"), chinese, QStringLiteral("after")},
                                    {latin, QStringLiteral("end"), QVariant()}}));
 
@@ -275,7 +284,7 @@ TEST(Xls, FullSheetRoundTripsAndTheRowAfterIsRefused)
     EXPECT_GT(QFile(path).size(), 109 * 128 * 512);
 
     XlsReader reader(path);
-    const QList<QVariantList> &rows = reader.rows(0);
+    const QList<QVariantList> &rows = rowsOf(reader, 0);
     ASSERT_EQ(rows.size(), XlsWriter::MaxRows);
     EXPECT_EQ(rows[65535][1], QVariant(65535 * 0.5));
     EXPECT_EQ(rows[65535][7], QVariant(65535.0 * 7));
@@ -458,10 +467,29 @@ TEST(Xls, SheetExtentFollowsDimensionWithinTheLimits)
     set32(bytes, recordAt(bytes, 0x0200, 1) + 8, 65536);  // "one": 65536 rows, 1 column
 
     const XlsReader reader(bytes, QStringLiteral("extent.xls"));
-    EXPECT_TRUE(reader.rows(0).isEmpty());
-    ASSERT_EQ(reader.rows(1).size(), 65536);
-    EXPECT_EQ(reader.rows(1).first(), QVariantList({QStringLiteral("x")}));
-    EXPECT_EQ(reader.rows(1).last(), QVariantList(1));
+    EXPECT_TRUE(rowsOf(reader, 0).isEmpty());
+    ASSERT_EQ(rowsOf(reader, 1).size(), 65536);
+    EXPECT_EQ(rowsOf(reader, 1).first(), QVariantList({QStringLiteral("x")}));
+    EXPECT_EQ(rowsOf(reader, 1).last(), QVariantList(1));
+}
+
+// A sheet that claims every row and column with one cell per row at the last column
+// is held as the cells it has: the reader once gave each row all 256 columns.
+TEST(Xls, MemoryFollowsTheCellsTheFileHolds)
+{
+    XlsWriter w;
+    QVariantList row(XlsReader::MaxColumns);
+    for (int r = 0; r < XlsWriter::MaxRows; ++r) {
+        row.last() = r;
+        w.addRow(row);
+    }
+    const XlsReader reader(w.toBytes(), QStringLiteral("sparse.xls"));
+    EXPECT_EQ(reader.rowCount(0), XlsReader::MaxRows);
+    EXPECT_EQ(reader.columnCount(0), XlsReader::MaxColumns);
+    EXPECT_EQ(reader.cells(0).size(), size_t(XlsReader::MaxRows));
+    EXPECT_EQ(reader.cell(0, 65535, 255), QVariant(65535.0));
+    EXPECT_FALSE(reader.cell(0, 65535, 254).isValid());
+    EXPECT_FALSE(reader.cell(0, 70000, 0).isValid());
 }
 
 // Excel's day numbers count a 29 February 1900 that never was, but 2100 is no leap year.
@@ -481,8 +509,8 @@ TEST(Xls, DatesReadBackAsWrittenAcrossTheCenturies)
     const QJsonObject book = readWithXlrd(path);
     for (int i = 0; i < int(std::size(dates)); ++i) {
         const QDate &d = dates[i];
-        EXPECT_EQ(reader.rows(0).at(i).at(0), QVariant(d)) << d.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(reader.rows(0).at(i).at(1), QVariant(db::dateTime(d, QTime(12, 0, 1))));
+        EXPECT_EQ(rowsOf(reader, 0).at(i).at(0), QVariant(d)) << d.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(rowsOf(reader, 0).at(i).at(1), QVariant(db::dateTime(d, QTime(12, 0, 1))));
         if (d.year() > 1900 || d.month() > 2) {  // xlrd will not date Excel's first two months
             EXPECT_EQ(xlrdCell(book, 0, i, 0)[1].toString(),
                       QStringLiteral("%1-%2-%3 0:0:0").arg(d.year()).arg(d.month()).arg(d.day()));
@@ -494,18 +522,22 @@ TEST(Xls, DatesReadBackAsWrittenAcrossTheCenturies)
     EXPECT_FALSE(excel::dateOfSerial(excel::LastSerialDay + 1).isValid());
 }
 
-// A workbook LibreOffice wrote (from libreoffice.fods): its numbers as RK and MULRK
-// records, formulas with their results, dates in its own formats.
+// A workbook LibreOffice wrote (from libreoffice.fods, by soffice --headless --convert-to
+// xls): its numbers as RK and MULRK records, formulas with their results, dates in its
+// own formats.
 TEST(Xls, LibreOfficeWorkbookReadsWithFormulaResults)
 {
     const XlsReader reader(QStringLiteral(CONSOLE_SOURCE_DIR "/tests/platform/xls/libreoffice.xls"));
     ASSERT_EQ(reader.sheetNames(), QStringList({QStringLiteral("公式"), QStringLiteral("Sheet2")}));
-    const QList<QVariantList> &rows = reader.rows(0);
-    ASSERT_EQ(rows.size(), 3);
+    const QList<QVariantList> &rows = rowsOf(reader, 0);
+    ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], QVariantList({QStringLiteral("名称"), 7.0, 2.5, 123456789.0, QVariant()}));
     // =B1*6, a text formula, =1<2, ="" and =1/0 (an error reads as empty)
     EXPECT_EQ(rows[1], QVariantList({42.0, QStringLiteral("摩托车"), 1.0, QVariant(), QVariant()}));
     EXPECT_EQ(rows[2], QVariantList({QDate(2100, 3, 1), db::dateTime(QDate(2024, 2, 29), QTime(13, 45, 30)),
                                      QTime(8, 30, 15), 0.0, -0.01}));
-    EXPECT_EQ(reader.rows(1), QList<QVariantList>({QVariantList({QVariant(), QStringLiteral("x")})}));
+    // elapsed times ("[HH]:MM:SS") keep their days: 36:00:00 is a day and a half
+    EXPECT_EQ(rows[3], QVariantList({db::dateTime(QDate(1899, 12, 31), QTime(12, 0)),
+                                     db::dateTime(QDate(1899, 12, 30), QTime(0, 30)), QVariant(), QVariant(), QVariant()}));
+    EXPECT_EQ(rowsOf(reader, 1), QList<QVariantList>({QVariantList({QVariant(), QStringLiteral("x")})}));
 }

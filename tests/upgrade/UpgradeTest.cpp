@@ -260,6 +260,61 @@ TEST_P(Upgrade, RecordFailuresElsewhereAreReportedAndSkipped)
               QStringList({"code=01|c_id=0100002", "code=05|c_id=0500001"}));
 }
 
+TEST_P(Upgrade, AnUnreadableQueryDefinitionFailsOnlyItsOwnModel)
+{
+    if (skipped())
+        return;
+    // model 2's definition holds a number that is none; model 1's is read as before
+    std::vector<schema::DataRow> rows = upgrade::sample50Data();
+    schema::DataRow definition;
+    definition.table = "info_query_model_def";
+    definition.columns = QStringList{"m_id", "m_no", "m_series"};
+    definition.values = {{schema::Literal::Number, "2"}, {schema::Literal::Text, "abc"}, {schema::Literal::Text, ""}};
+    rows.push_back(definition);
+    const QString file = make50("definition.mdb", rows);
+
+    fixtures::ManagerWindow window;
+    upgradeThroughWindow(window, file);
+    const QStringList messages = scripted.messageTexts();
+    ASSERT_EQ(messages.size(), 3) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[1].startsWith("升级记录错误!\r")) << messages[1].toStdString();
+    EXPECT_TRUE(messages[1].contains("abc")) << messages[1].toStdString();
+    EXPECT_EQ(messages[2], Done);
+    EXPECT_EQ(column("info_moto_all", "m_no", "m_id", "m_id = 1"), QStringList({"10"}));
+    EXPECT_EQ(column("info_moto_all", "m_series", "m_id", "m_id = 1"), QStringList({"踏板系列"}));
+}
+
+TEST_P(UpgradeAccess, AFullDiskEndsTheUpgradeWithTheAccountAsItWas)
+{
+    // The account may not grow by a page: SQLite gives up the whole transaction at the
+    // insert that needs one, and nothing after it may be committed piecemeal.
+    const QString file = makeSample50("many.mdb", 2000);
+    const std::map<QString, QStringList> before = snapshot();
+    db::Connection source(connstr::accessClosed(file, password));
+    source.open();
+    db::Connection destination(connstr::accessClosed(accountFile, password));
+    destination.open();
+    auto pages = destination.query("pragma page_count");
+    ASSERT_TRUE(pages->next());
+    const QString limit = pages->value(0).toString();
+    pages.reset();
+    destination.query("pragma max_page_count = " + limit)->next();
+
+    std::unique_ptr<WaitWindow> progress = ui().openWaitWindow(WaitKind::Progress);
+    QString failure;
+    try {
+        EXPECT_FALSE(upgrade::AccountUpgrade(source, destination, *progress).run());
+        failure = scripted.lastMessage();
+    } catch (const Error &e) {
+        failure = e.text();  // the insert of a model of its own, outside the records
+    }
+    EXPECT_TRUE(failure.contains("database or disk is full")) << failure.toStdString();
+    EXPECT_LE(scripted.messageTexts().size(), 1) << scripted.messageTexts().join('\n').toStdString();
+    EXPECT_FALSE(destination.inTransaction());
+    destination.close();
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_P(Upgrade, GeneratedRecordsShareModelsAndNumberLettersInOrder)
 {
     if (skipped())
