@@ -17,6 +17,7 @@
 #include "shell/ui/Tw_Console_Main.h"
 #include "shell/ui/WaitWindows.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
@@ -39,6 +40,16 @@ int main(int argc, char **argv)
     // The program's own picture on every window's frame, not Qt's.
     ensureUiResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/images/console.png")));
+    // Without a desktop that names an icon theme the tool bars take their pictures from
+    // Adwaita where it is installed (a printer for 打印, not the style's floppy disk).
+    const QString iconTheme = QIcon::themeName();
+    if (iconTheme.isEmpty() || iconTheme == QLatin1String("hicolor")) {
+        for (const QString &folder : QIcon::themeSearchPaths())
+            if (QFileInfo::exists(folder + QStringLiteral("/Adwaita/index.theme"))) {
+                QIcon::setThemeName(QStringLiteral("Adwaita"));
+                break;
+            }
+    }
     // Password boxes mask with "*" everywhere, as the grids and the login do.
     QApplication::setStyle(new ConsoleStyle);
 

@@ -117,6 +117,9 @@ TEST_P(SortFilter, FilterDialogFiltersTheDataSet)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "数据集条件过滤");
         EXPECT_EQ(dialog->grid()->tag(), -1);
+        // Every button with a picture, all of one size.
+        for (const char *name : {"dxBarButton_New", "dxBarButton_Delete", "dxBarButton_Filter", "dxBarButton_Exit"})
+            EXPECT_EQ(tool(dialog, name)->icon().pixmap(QSize(32, 32)).size(), QSize(32, 32)) << name;
         tool(dialog, "dxBarButton_Filter")->trigger();  // nothing to filter by
         tool(dialog, "dxBarButton_New")->trigger();
         EXPECT_EQ(dialog->conditionList()->value("logic").toString(), "and");

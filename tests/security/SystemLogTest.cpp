@@ -379,13 +379,14 @@ TEST_P(Log, ADamagedTemplateIsNamedWithWhatFailedAndNothingIsPrinted)
 
 namespace {
 
-// The buttons of every tool bar of a window that have no picture.
+// The buttons of every tool bar of a window that have no picture, or a smaller one than
+// the others.
 QStringList buttonsWithoutPicture(QWidget *window)
 {
     QStringList names;
     for (QToolBar *bar : window->findChildren<QToolBar *>())
         for (QAction *a : bar->actions())
-            if (!a->isSeparator() && a->icon().isNull())
+            if (!a->isSeparator() && a->icon().pixmap(QSize(32, 32)).size() != QSize(32, 32))
                 names << a->objectName();
     return names;
 }

@@ -63,6 +63,8 @@ AccountConfigDialog::AccountConfigDialog(const QString &caption, const QString &
         QAction *browse = m_path->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
         browse->setObjectName(QStringLiteral("dxButtonEdit_AccountPath_Button"));
         connect(browse, &QAction::triggered, this, &AccountConfigDialog::choosePath);
+        // Wide enough for the full path of a file in the installation's folders.
+        m_path->setMinimumWidth(m_path->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 56);
         form->addRow(QStringLiteral("帐套名称:"), m_name);
         form->addRow(QStringLiteral("帐套路径:"), m_path);
         (new QVBoxLayout(accessPage))->addWidget(group);
@@ -100,6 +102,8 @@ AccountConfigDialog::AccountConfigDialog(const QString &caption, const QString &
     layout->addLayout(kind);
     layout->addWidget(m_pages);
     layout->addLayout(buttons.layout);
+    // A dialog of fixed size, as the window manager then draws no resize handle under it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_access, &QRadioButton::toggled, this, [this](bool on) { if (on) m_pages->setCurrentIndex(0); });
     connect(m_sqlServer, &QRadioButton::toggled, this, [this](bool on) { if (on) m_pages->setCurrentIndex(1); });

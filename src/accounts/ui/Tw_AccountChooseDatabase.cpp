@@ -45,6 +45,8 @@ Tw_AccountChooseDatabase::Tw_AccountChooseDatabase(QWidget *parent) : QDialog(pa
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons.layout);
+    // A dialog of fixed size, as the window manager then draws no resize handle under it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(buttons.ok, &QPushButton::clicked, this, &Tw_AccountChooseDatabase::checkAndAccept);
 }

@@ -309,13 +309,14 @@ void Tw_import_wizard::next()
         for (int r = 0; r < m_wizard.sourceFieldList().recordCount(); ++r)
             choices << m_wizard.sourceFieldList().value(r, 0).toString();
         dxDBGrid_map->setDataSource(nullptr);
+        // All five columns fit the page: 源数据字段, the one to edit, must not lie beyond its edge.
         dxDBGrid_map->setColumns({
-            {.fieldName = QStringLiteral("row_no"), .caption = QStringLiteral("序号"), .width = 40, .readOnly = true},
-            {.fieldName = QStringLiteral("key_flag"), .caption = QStringLiteral("关键字段"), .width = 60, .readOnly = true,
+            {.fieldName = QStringLiteral("row_no"), .caption = QStringLiteral("序号"), .width = 36, .readOnly = true},
+            {.fieldName = QStringLiteral("key_flag"), .caption = QStringLiteral("关键字段"), .width = 56, .readOnly = true,
              .editor = GridColumn::Editor::CheckBox, .checkedValue = 1, .uncheckedValue = QVariant()},
-            {.fieldName = QStringLiteral("dest_fieldname"), .caption = QStringLiteral("目的数据字段名"), .width = 120, .readOnly = true},
-            {.fieldName = QStringLiteral("dest_displaylabel"), .caption = QStringLiteral("目的数据显示名"), .width = 120, .readOnly = true},
-            {.fieldName = QStringLiteral("source_fieldname"), .caption = QStringLiteral("源数据字段"), .width = 140,
+            {.fieldName = QStringLiteral("dest_fieldname"), .caption = QStringLiteral("目的数据字段名"), .width = 96, .readOnly = true},
+            {.fieldName = QStringLiteral("dest_displaylabel"), .caption = QStringLiteral("目的数据显示名"), .width = 96, .readOnly = true},
+            {.fieldName = QStringLiteral("source_fieldname"), .caption = QStringLiteral("源数据字段"), .width = 120,
              .editor = GridColumn::Editor::PickList, .pickList = choices},
         });
         dxDBGrid_map->setDataSource(&m_wizard.mapping());

@@ -3,9 +3,12 @@
 #include "grid/ui/DataGrid.h"
 #include "grid/ui/SortDialogs.h"
 #include "platform/UiServices.h"
+#include "platform/ui/CommandIcon.h"
 
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <map>
+#include <string>
 
 Tw_Set_ADODataSet_Filter::Tw_Set_ADODataSet_Filter(const std::vector<std::pair<QString, QString>> &fields,
                                                    QWidget *parent)
@@ -22,8 +25,16 @@ Tw_Set_ADODataSet_Filter::Tw_Set_ADODataSet_Filter(const std::vector<std::pair<Q
 
     auto *tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("dxBarManager_Filter"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto action = [&](const QString &caption, const QString &hint, const char *name) {
-        QAction *a = tools->addAction(caption);
+        static const std::map<std::string, std::pair<const char *, QStyle::StandardPixmap>> icons = {
+            {"dxBarButton_New", {"list-add", QStyle::SP_FileIcon}},
+            {"dxBarButton_Delete", {"edit-delete", QStyle::SP_TrashIcon}},
+            {"dxBarButton_Filter", {"edit-find", QStyle::SP_FileDialogContentsView}},
+            {"dxBarButton_Exit", {"application-exit", QStyle::SP_DialogCloseButton}},
+        };
+        const auto &[theme, fallback] = icons.at(name);
+        QAction *a = tools->addAction(commandIcon(theme, fallback), caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setStatusTip(hint);
         a->setToolTip(hint);

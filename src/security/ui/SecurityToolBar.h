@@ -32,7 +32,7 @@ inline QIcon securityIcon(const QString &name)
         {"Connect", "network-transmit-receive", QStyle::SP_DialogApplyButton},
         {"Security", "dialog-password", QStyle::SP_DialogYesButton},
         {"Query", "edit-find", QStyle::SP_FileDialogContentsView},
-        {"Print", "document-print", QStyle::SP_DialogSaveButton},
+        {"Print", "document-print", QStyle::SP_FileDialogContentsView},
         {"Exit", "application-exit", QStyle::SP_DialogCloseButton},
     };
     const QString command = name.section(QLatin1Char('_'), -1);

@@ -44,7 +44,7 @@ Tw_Choose_OperationStorage::Tw_Choose_OperationStorage(db::Connection &connectio
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    resize(320, 300);
+    setFixedSize(320, 300);  // no resize handle under it
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

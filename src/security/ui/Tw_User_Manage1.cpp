@@ -41,7 +41,7 @@ Tw_User_Manage1::Tw_User_Manage1(db::Connection &connection, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_grid, 1);
-    resize(480, 360);
+    setFixedSize(480, 360);  // no resize handle under it
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
