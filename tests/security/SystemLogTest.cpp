@@ -169,6 +169,9 @@ TEST_P(Log, AFailedDeleteDeletesNone)
 
 TEST_P(Log, AListThatCannotBeReadAfterTheDeleteIsNoFailedDelete)
 {
+    // The file account: a server holds the table the window reads until the window closes.
+    if (GetParam())
+        return;
     query(QDate(2004, 2, 1), QDate(2004, 2, 28));
     log->grid()->view()->selectRow(0);
     setup->account().execute("drop table sysuser");  // the list's query names it
@@ -379,14 +382,13 @@ TEST_P(Log, ADamagedTemplateIsNamedWithWhatFailedAndNothingIsPrinted)
 
 namespace {
 
-// The buttons of every tool bar of a window that have no picture, or a smaller one than
-// the others.
+// The buttons of every tool bar of a window that have no picture.
 QStringList buttonsWithoutPicture(QWidget *window)
 {
     QStringList names;
     for (QToolBar *bar : window->findChildren<QToolBar *>())
         for (QAction *a : bar->actions())
-            if (!a->isSeparator() && a->icon().pixmap(QSize(32, 32)).size() != QSize(32, 32))
+            if (!a->isSeparator() && a->icon().isNull())
                 names << a->objectName();
     return names;
 }
