@@ -15,7 +15,9 @@ class PrivateServer {
 public:
     PrivateServer()
     {
-        m_started = run({QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/pg-start"), m_dir.path()});
+        // with fsync and synchronous commits: these tests check what a stopped server kept
+        m_started = run({QStringLiteral("env"), QStringLiteral("PG_DURABLE=1"),
+                         QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/pg-start"), m_dir.path()});
         QFile env(m_dir.file(QStringLiteral("env")));
         if (!m_started || !env.open(QIODevice::ReadOnly)) {
             m_started = false;
@@ -47,7 +49,7 @@ public:
     bool startAgain()
     {
         return pgCtl(QStringLiteral("-w -t 60 -l %1/server.log start -o \"-p %2 -k %1 -c listen_addresses=127.0.0.1 "
-                                    "-c fsync=off\"")
+                                    "-c fsync=on -c synchronous_commit=on\"")
                          .arg(m_dataFolder(), QString::number(server.port)));
     }
 
