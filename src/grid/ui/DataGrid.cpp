@@ -70,6 +70,9 @@ DataGrid::DataGrid(QWidget *parent)
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
+    // Widths from a layout file stay as saved: Qt's own minimum follows the font, and is
+    // wider with the Chinese desktop's.
+    header->setMinimumSectionSize(8);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint &pos) {
         int column = header->logicalIndexAt(pos);
