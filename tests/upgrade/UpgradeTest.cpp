@@ -265,13 +265,12 @@ TEST_P(Upgrade, AnUnreadableQueryDefinitionFailsOnlyItsOwnModel)
     if (skipped())
         return;
     // model 2's definition holds a number that is none; model 1's is read as before
-    std::vector<schema::DataRow> rows = upgrade::sample50Data();
-    schema::DataRow definition;
-    definition.table = "info_query_model_def";
-    definition.columns = QStringList{"m_id", "m_no", "m_series"};
-    definition.values = {{schema::Literal::Number, "2"}, {schema::Literal::Text, "abc"}, {schema::Literal::Text, ""}};
-    rows.push_back(definition);
-    const QString file = make50("definition.mdb", rows);
+    const QString file = makeSample50("definition.mdb");
+    {
+        db::Connection edition50(connstr::accessClosed(file, password));
+        edition50.open();
+        edition50.execute("insert into info_query_model_def (m_id, m_no, m_series) values (2, 'abc', '')");
+    }
 
     fixtures::ManagerWindow window;
     upgradeThroughWindow(window, file);
