@@ -669,6 +669,11 @@ TEST_F(AdminProgram, FullDiskIsSaidNamingTheFile)
         {"import", accountOnSmallDisk + "\"$ADMIN\" import 演示帐套 --from \"$ROOT/system/template.mdb\" --yes"
                                         " --operator \"$OPERATOR\" || echo \"status $?\"\n",
          {root + "/database/sample.mdb", "database or disk is full"}},
+        {"upgrade", "cp \"$ROOT/database/sample50.mdb\" \"$ROOT/sample50.mdb\"\n" + accountOnSmallDisk
+                        + "\"$ADMIN\" upgrade 演示帐套 --from \"$ROOT/sample50.mdb\" --yes"
+                          " --operator \"$OPERATOR\" || echo \"status $?\"\n"
+                          "cmp -s \"$ROOT/sample.saved\" \"$ROOT/database/sample.mdb\" && echo 'account kept'\n",
+         {"database or disk is full"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -679,6 +684,8 @@ TEST_F(AdminProgram, FullDiskIsSaidNamingTheFile)
             EXPECT_TRUE(run.err.contains(text)) << text.toStdString() << "\n" << run;
         for (const char *never : {"Unknown error", "no such savepoint"})
             EXPECT_FALSE(run.err.contains(never)) << run;
+        if (QString(c.what) == "upgrade")
+            EXPECT_TRUE(run.out.contains("account kept")) << run;
         if (QString(c.what).startsWith("backup")) {
             EXPECT_TRUE(run.out.contains("older kept")) << run;
             EXPECT_TRUE(run.out.endsWith("fill\nsample.bck\n")) << run;
