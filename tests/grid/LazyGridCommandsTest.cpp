@@ -203,6 +203,9 @@ TEST_P(LazyGridCommands, IncrementalSearchGoesOnIntoRowsNotReadYet)
     EXPECT_EQ(log->value("id").toInt(), 19999);
     EXPECT_GE(log->fetchedCount(), 19999);
     EXPECT_EQ(view->currentIndex().data().toString(), "19999");
+    // the highlight goes with the row found, alone
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(view->currentIndex().row(), QModelIndex()));
+    EXPECT_EQ(grid->selectedRows().size(), 1);
 
     // a text no row begins with leaves the current row where it is
     QApplication::setKeyboardInputInterval(0);
