@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -123,6 +125,27 @@ TEST_F(DataDictionaryTest, WindowLists)
     EXPECT_EQ(dict().fields().value(0, dict().fields().fieldIndex("field_name")).toString(), "b1");
     EXPECT_EQ(find<QToolButton>(&w, "dxBarLargeButton_Import")->text(), "导入");
     EXPECT_EQ(find<QToolButton>(&w, "dxBarLargeButton_New")->toolTip(), "新建帐套");
+}
+
+// Incremental search on the table list moves the highlight with the row it finds, and the
+// columns follow that table.
+TEST_F(DataDictionaryTest, IncrementalSearchMovesTheHighlightWithTheRow)
+{
+    for (const char *table : {"t_a", "t_b", "u_c", "u_d"})
+        describe(table, 1, QString(table) + "1");
+    Tw_DataDictionaryManage &w = open();
+    DataGrid *tables = find<DataGrid>(&w, "dxDBGrid_Table");
+    tables->setIncrementalSearch(true);
+    QTableView *view = tables->view();
+    view->setFocus();
+    QApplication::setKeyboardInputInterval(1 << 30);  // the keys form one search text
+    QTest::keyClicks(view, "u_d");
+    QApplication::setKeyboardInputInterval(400);
+    EXPECT_EQ(currentTable(), "u_d");
+    EXPECT_EQ(view->currentIndex().data().toString(), "u_d");
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(view->currentIndex().row(), QModelIndex()));
+    EXPECT_EQ(tables->selectedRows().size(), 1);
+    EXPECT_EQ(currentField(), "u_d1");
 }
 
 TEST_F(DataDictionaryTest, AddProposesTableAndNumber)
