@@ -6,9 +6,9 @@
 #include "accounts/ui/Tw_AccountSQLServerCreate.h"
 #include "core/Program.h"
 #include "core/ui/Guarded.h"
+#include "core/ui/ToolButtonIcons.h"
 #include "grid/ui/DataGrid.h"
 #include "platform/UiServices.h"
-#include "platform/ui/CommandIcon.h"
 #include "upgrade/AccountUpgrade.h"
 
 #include <QAction>
@@ -17,34 +17,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <map>
 #include <memory>
-#include <string>
-
-namespace {
-
-// The pictures of the tool bar's buttons.
-QIcon buttonIcon(const char *name)
-{
-    static const std::map<std::string, std::pair<const char *, QStyle::StandardPixmap>> icons = {
-        {"dxBarLargeButton_New", {"document-new", QStyle::SP_FileIcon}},
-        {"dxBarLargeButton_Modify", {"document-properties", QStyle::SP_FileDialogDetailedView}},
-        {"dxBarLargeButton_Filter", {"edit-delete", QStyle::SP_TrashIcon}},
-        {"dxBarLargeButton_Add", {"document-open", QStyle::SP_DialogOpenButton}},
-        {"dxBarLargeButton_Connect", {"network-transmit-receive", QStyle::SP_DialogApplyButton}},
-        {"dxBarLargeButton_Backup", {"document-save", QStyle::SP_DialogSaveButton}},
-        {"dxBarLargeButton_Zip", {"package-x-generic", QStyle::SP_DriveHDIcon}},
-        {"dxBarLargeButton_Init", {"document-edit", QStyle::SP_FileDialogNewFolder}},
-        {"dxBarLargeButton_Clear", {"edit-clear", QStyle::SP_DialogResetButton}},
-        {"dxBarLargeButton_Import", {"go-down", QStyle::SP_ArrowDown}},
-        {"dxBarLargeButton_Update", {"go-up", QStyle::SP_ArrowUp}},
-        {"dxBarLargeButton_Exit", {"application-exit", QStyle::SP_DialogCloseButton}},
-    };
-    const auto it = icons.find(name);
-    return it == icons.end() ? QIcon() : commandIcon(it->second.first, it->second.second);
-}
-
-}  // namespace
 
 Tw_AccountManage::Tw_AccountManage(QWidget *parent) : QWidget(parent), m_manager(m_table, m_workspace)
 {
@@ -113,7 +86,7 @@ Tw_AccountManage::~Tw_AccountManage()
 QAction *Tw_AccountManage::addButton(const char *name, const QString &caption, const QString &hint,
                                      void (Tw_AccountManage::*command)())
 {
-    QAction *button = m_toolBar->addAction(buttonIcon(name), caption);
+    QAction *button = m_toolBar->addAction(toolButtonIcon(name), caption);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
     button->setStatusTip(hint);

@@ -1,10 +1,10 @@
 #include "dbtools/ui/Tw_DataDictionaryManage.h"
 
 #include "core/ui/Guarded.h"
+#include "core/ui/ToolButtonIcons.h"
 #include "dbtools/ui/Tw_FieldPropertiyEdit.h"
 #include "dbtools/ui/Tw_import_wizard.h"
 #include "grid/ui/DataGrid.h"
-#include "platform/ui/CommandIcon.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
@@ -12,8 +12,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <map>
-#include <string>
 #include <utility>
 
 using namespace dbtools;
@@ -84,17 +82,9 @@ Tw_DataDictionaryManage::Tw_DataDictionaryManage(QWidget *parent) : QWidget(pare
 QToolButton *Tw_DataDictionaryManage::toolButton(const char *name, const QString &text, const QString &hint,
                                                  void (Tw_DataDictionaryManage::*command)())
 {
-    static const std::map<std::string, std::pair<const char *, QStyle::StandardPixmap>> icons = {
-        {"dxBarLargeButton_New", {"document-new", QStyle::SP_FileIcon}},
-        {"dxBarLargeButton_Modify", {"document-properties", QStyle::SP_FileDialogDetailedView}},
-        {"dxBarLargeButton_Filter", {"edit-delete", QStyle::SP_TrashIcon}},
-        {"dxBarLargeButton_Import", {"go-down", QStyle::SP_ArrowDown}},
-        {"dxBarLargeButton_Exit", {"application-exit", QStyle::SP_DialogCloseButton}},
-    };
     auto *button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
-    if (const auto icon = icons.find(name); icon != icons.end())
-        button->setIcon(commandIcon(icon->second.first, icon->second.second));
+    button->setIcon(toolButtonIcon(name));
     button->setText(text);
     button->setToolTip(hint);
     button->setStatusTip(hint);
