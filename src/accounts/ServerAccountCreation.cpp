@@ -49,7 +49,7 @@ ServerAccountInput ServerAccountInput::defaults()
     input.backupFile = QStringLiteral("varorudo.bak");
     input.owner = QStringLiteral("dododiroz");
     input.ownerPassword = Program::instance().config(QStringLiteral("ServerOwnerPassword"), QStringLiteral("wol582"));
-    input.workbook = Program::instance().inProgramFolder(QStringLiteral("SQL.XLS"));
+    input.workbook = Program::instance().inProgramFilesFolder(QStringLiteral("SQL.XLS"));
     return input;
 }
 

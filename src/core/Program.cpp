@@ -56,6 +56,27 @@ QString Program::inProgramFolder(const QString &name) const
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+QString Program::programFilesFolder() const
+{
+    return m_programFilesFolder.isEmpty() ? programFolder() : m_programFilesFolder;
+}
+
+void Program::setProgramFilesFolder(const QString &folder)
+{
+    m_programFilesFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+QString Program::inProgramFilesFolder(const QString &name) const
+{
+    const QString folder = programFilesFolder();
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString Program::programFilesRoot() const
+{
+    return rootFolderOf(programFilesFolder());
+}
+
 QString Program::rootFolder() const
 {
     return rootFolderOf(programFolder());

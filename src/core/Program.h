@@ -42,6 +42,15 @@ public:
     QString consoleDatabasePath() const;  // program folder + "/console.mdb"
     QString inProgramFolder(const QString &name) const;  // program folder + "/" + name
 
+    // Where the program's own read-only files are (SQL.XLS, Lantuo.gif): the program folder
+    // unless set apart. An installed package sets it to the folder of the executable, apart
+    // from the site that holds the settings and the databases.
+    QString programFilesFolder() const;
+    void setProgramFilesFolder(const QString &folder);
+    QString inProgramFilesFolder(const QString &name) const;  // program files folder + "/" + name
+    // The program files folder's parent, ending in a separator; holds help/.
+    QString programFilesRoot() const;
+
     // The program's own configuration file (not shared with the business application):
     // program folder + "/console.conf". Holds the Access database password setting and
     // the desktop settings (calculator, home page, ...).
@@ -68,5 +77,6 @@ public:
 private:
     Program() = default;
     QString m_programFolder;
+    QString m_programFilesFolder;
     db::Connection m_console;
 };

@@ -105,7 +105,7 @@ Tw_DatabaseManage::Tw_DatabaseManage(QWidget *parent) : QDialog(parent)
         dxButtonEdit_Excel->setFocus();
     });
     // The installation's own script workbook, the one the server account wizard runs.
-    dxButtonEdit_Excel->setText(Program::instance().inProgramFolder(QStringLiteral("SQL.XLS")));
+    dxButtonEdit_Excel->setText(Program::instance().inProgramFilesFolder(QStringLiteral("SQL.XLS")));
     right->addWidget(dxButtonEdit_Excel);
     Button_Excel = button(this, QStringLiteral("Button_Excel"), QStringLiteral("形成列表:"));
     right->addWidget(Button_Excel);

@@ -270,7 +270,7 @@ void Tw_Console_Main::createStatusBar()
 
 void Tw_Console_Main::loadAnimation()
 {
-    const QString path = Program::instance().programFolder() + QStringLiteral("/Lantuo.gif");
+    const QString path = Program::instance().inProgramFilesFolder(QStringLiteral("Lantuo.gif"));
     auto *movie = new QMovie(path, QByteArray(), m_animate);
     if (!movie->isValid()) {
         delete movie;
