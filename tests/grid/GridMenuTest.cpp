@@ -265,6 +265,40 @@ TEST_F(GridMenuTest, HeaderSortingGroupingAndFooterSummaries)
     EXPECT_EQ(*restored, layout);
 }
 
+TEST_F(GridMenuTest, CaptionDraggedOntoTheGroupPanelGroupsByItsColumn)
+{
+    DataGrid *grid = window->grid1;
+    grid->setLoadAllRecords(true);
+    QHeaderView *header = grid->view()->horizontalHeader();
+    auto visualOrder = [&] {
+        QStringList out;
+        for (int v = 0; v < header->count(); ++v)
+            out << QString::number(header->logicalIndex(v));
+        return out;
+    };
+    auto drag = [&](int column, QWidget *target) {
+        const QPoint from(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        const QPoint to = header->viewport()->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+        sendMouse(header->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        QTest::mouseMove(header->viewport(), to);
+        sendMouse(header->viewport(), QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    };
+    drag(4, grid->groupPanel());  // the panel is hidden: no group (the column may move)
+    EXPECT_TRUE(grid->groupColumns().isEmpty());
+    const QStringList order = visualOrder();
+
+    grid->setGroupPanelVisible(true);
+    QApplication::processEvents();
+    drag(4, grid->groupPanel());
+    EXPECT_EQ(grid->groupColumns(), QList<int>{4});
+    EXPECT_TRUE(grid->groupPanel()->text().contains("级别"));
+    drag(1, grid->groupPanel());
+    EXPECT_EQ(grid->groupColumns(), (QList<int>{4, 1}));
+    EXPECT_EQ(visualOrder(), order);  // the columns kept their places
+    drag(2, grid->view()->viewport());  // dropped on the rows: no group
+    EXPECT_EQ(grid->groupColumns(), (QList<int>{4, 1}));
+}
+
 TEST_F(GridMenuTest, AlternatesTheGroupCaptionWhileTheGroupPanelShows)
 {
     openOn(window->grid1);

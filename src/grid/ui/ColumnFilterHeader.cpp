@@ -4,11 +4,14 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <utility>
 
 namespace {
 
@@ -78,7 +81,29 @@ void ColumnFilterHeader::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    m_pressedColumn = event->button() == Qt::LeftButton ? column : -1;
+    m_pressedAt = pos;
     QHeaderView::mousePressEvent(event);
+}
+
+void ColumnFilterHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int column = std::exchange(m_pressedColumn, -1);
+    const QLabel *panel = m_grid->groupPanel();
+    const QPoint global = event->globalPosition().toPoint();
+    if (event->button() != Qt::LeftButton || column < 0 || !panel->isVisible()
+        || !panel->rect().contains(panel->mapFromGlobal(global))) {
+        QHeaderView::mouseReleaseEvent(event);
+        return;
+    }
+    // Dropped on the group panel: the header ends its drag where it began, so that the
+    // columns keep their order, and the grid groups by the column.
+    const QPoint start = viewport()->mapToGlobal(m_pressedAt);
+    QMouseEvent back(QEvent::MouseMove, m_pressedAt, start, Qt::NoButton, Qt::LeftButton, event->modifiers());
+    QHeaderView::mouseMoveEvent(&back);
+    QMouseEvent release(event->type(), m_pressedAt, start, event->button(), event->buttons(), event->modifiers());
+    QHeaderView::mouseReleaseEvent(&release);
+    m_grid->groupByColumn(column);
 }
 
 void ColumnFilterHeader::openValueList(int column, const QPoint &globalPos)

@@ -9,7 +9,7 @@ class QMenu;
 // The captions of a grid. While the grid's column filter is on, every caption carries a
 // drop-down button at its right end; it lists the column's values ((全部) first), and
 // the value chosen keeps only the rows whose cell shows it. A filtered column's button
-// is drawn dark.
+// is drawn dark. A caption dragged onto the shown group panel groups by its column.
 class ColumnFilterHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -27,8 +27,11 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     DataGrid *m_grid;
     QPointer<QMenu> m_list;
+    int m_pressedColumn = -1;
+    QPoint m_pressedAt;
 };

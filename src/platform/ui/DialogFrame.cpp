@@ -10,7 +10,8 @@
 namespace {
 
 // Widens a dialog to its caption when it is shown: the caption's text in a bold title font,
-// with room for the window manager's icon, close button and frame.
+// with room for the window manager's icon, its buttons (some window managers, openbox
+// among them, give a dialog minimise and maximise buttons too) and frame.
 class CaptionWidth : public QObject {
 public:
     using QObject::QObject;
@@ -29,7 +30,7 @@ private:
         QFont font = QApplication::font();
         font.setBold(true);
         const QFontMetrics metrics(font);
-        const int needed = metrics.horizontalAdvance(dialog->windowTitle()) + 4 * metrics.height() + 24;
+        const int needed = metrics.horizontalAdvance(dialog->windowTitle()) + 6 * metrics.height() + 24;
         if (needed <= m_width)
             return;
         m_width = needed;
