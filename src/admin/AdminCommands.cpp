@@ -6,6 +6,7 @@
 #include "admin/OperatorCommands.h"
 #include "admin/WorkbookCommands.h"
 #include "core/Program.h"
+#include "core/Site.h"
 #include "core/Startup.h"
 #include "operators/ConsoleDatabase.h"
 #include "operators/Login.h"
@@ -48,9 +49,16 @@ int runAdmin(const AdminRequest &request, CommandLineUi &ui)
         return adminexit::Usage;
     }
 
-    // The installation is the one this program lies in, as for the desktop program.
+    // The installation is the one this program lies in, or its site, as for the desktop program.
+    QString site;
+    try {
+        site = SiteLookup().folderFor(QCoreApplication::applicationFilePath(), request.site);
+    } catch (const Error &e) {
+        CommandLineUi::say(e.text());
+        return adminexit::Installation;
+    }
     QString startFailure;
-    prepareProgram(QCoreApplication::applicationFilePath(), [&](const QString &text) { startFailure = text; });
+    prepareProgram(QCoreApplication::applicationFilePath(), [&](const QString &text) { startFailure = text; }, site);
     Program &program = Program::instance();
     if (!startFailure.isEmpty()) {
         CommandLineUi::say(QStringLiteral("无法读取设置文件 %1!\n%2").arg(program.settingsPath(), startFailure));

@@ -79,7 +79,7 @@ QCommandLineOption option(const QString &name)
 
 QString overview()
 {
-    QString text = QStringLiteral("用法: console-admin COMMAND [选项]\n"
+    QString text = QStringLiteral("用法: console-admin COMMAND [--site DIR] [选项]\n"
                                   "不开窗口完成帐套管理的工作。每个命令都需要 --operator CODE（建立第一个操作员的 add-operator 除外）；操作员口令从标准输入的第一行读取"
                                   "（标准输入为终端时不回显地提示输入）。\n\n命令:\n");
     for (const CommandSpec &spec : specs())
@@ -133,7 +133,9 @@ ParseResult parseAdminCommandLine(const QStringList &arguments)
     const QCommandLineOption operatorOption("operator", QStringLiteral("控制台操作员代码。"), QStringLiteral("CODE"));
     const QCommandLineOption yes("yes", QStringLiteral("对每个确认问题回答“确定”（标准输入不是终端时，清理、引入、压缩、新建服务器帐套必须给出）。"));
     const QCommandLineOption json("json", QStringLiteral("每个帐套一行 JSON 结果。"));
+    const QCommandLineOption site("site", QStringLiteral("站点目录（默认为安装时设定的站点）。"), QStringLiteral("DIR"));
     parser.addOption(help);
+    parser.addOption(site);
     parser.addOption(operatorOption);
     parser.addOption(yes);
     parser.addOption(json);
@@ -156,6 +158,7 @@ ParseResult parseAdminCommandLine(const QStringList &arguments)
     request.operatorCode = parser.value(operatorOption).trimmed();
     request.yes = parser.isSet(yes);
     request.json = parser.isSet(json);
+    request.site = parser.value(site);
     auto has = [&](const char *name) { return spec->options.contains(QString::fromLatin1(name)); };
     auto value = [&](const char *name) { return has(name) ? parser.value(QString::fromLatin1(name)) : QString(); };
     request.all = has("all") && parser.isSet(QStringLiteral("all"));

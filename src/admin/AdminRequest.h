@@ -10,6 +10,7 @@ struct AdminRequest {
     QStringList arguments;  // the command's positional arguments (NAME, FILE)
     QString operatorCode;   // empty only for add-operator on a console database without operators
     QString operatorName;   // add-operator --name
+    QString site;           // --site DIR: the site to work on (core/Site.h)
     bool yes = false;
     bool json = false;
     bool all = false;

@@ -1,5 +1,6 @@
 #include "accounts/ui/Tw_AccountManage.h"
 #include "core/Program.h"
+#include "core/Site.h"
 #include "core/Startup.h"
 #include "core/ui/ErrorDisplay.h"
 #include "core/ui/UiResources.h"
@@ -10,6 +11,7 @@
 #include "operators/ui/OperatorWindows.h"
 #include "operators/ui/Tw_User_Login.h"
 #include "platform/ChineseLocale.h"
+#include "platform/Error.h"
 #include "platform/ui/QtUiServices.h"
 #include "security/ui/Tw_AccountSecurity.h"
 #include "shell/ui/ConsoleApplication.h"
@@ -62,7 +64,15 @@ int main(int argc, char **argv)
     services.setWaitWindowFactory(createWaitWindow);
     setUi(&services);
 
-    prepareProgram(QApplication::applicationFilePath(), showDefaultError);
+    // An installed program works on its site (core/Site.h): --site DIR or the setting in /etc/opt.
+    QString site;
+    try {
+        site = SiteLookup().folderFor(QApplication::applicationFilePath(), siteOption(QApplication::arguments()));
+    } catch (const Error &e) {
+        showDefaultError(e.text());
+        return 4;
+    }
+    prepareProgram(QApplication::applicationFilePath(), showDefaultError, site);
 
     // The windows the main window opens register here (registerWindowClass), and the
     // grid and report preparation adds its preparer (addWindowPreparer).

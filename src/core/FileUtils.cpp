@@ -1,6 +1,7 @@
 #include "core/FileUtils.h"
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ void copyFile(const QString &source, const QString &destination)
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
         throw Error(out.errorString());
-    if (isNew && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (isNew && !out.setPermissions(files::privatePermissions())) {
         const QString reason = out.errorString();
         out.cancelWriting();
         throw Error(reason);

@@ -3,16 +3,32 @@
 #include "core/Program.h"
 #include "core/Settings.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QFileInfo>
 
-void prepareProgram(const QString &executablePath, const std::function<void(const QString &)> &showError)
+void prepareProgram(const QString &executablePath, const std::function<void(const QString &)> &showError,
+                    const QString &siteFolder)
 {
     Program &program = Program::instance();
-    program.setProgramFolder(Program::programFolderOf(executablePath));
+    if (siteFolder.isEmpty()) {
+        program.setProgramFolder(Program::programFolderOf(executablePath));
+        program.setProgramFilesFolder(QString());
+    } else {
+        program.setProgramFolder(siteFolder + QStringLiteral("/console"));
+        program.setProgramFilesFolder(Program::programFolderOf(executablePath));
+        files::shareWithGroup();
+    }
     try {
         program.reset();  // every value to its initial value; closes the console connection
-        SettingsFile::prepareFor(executablePath);
+        if (!siteFolder.isEmpty() && !QFileInfo(program.programFolder()).isDir())
+            throw Error(QStringLiteral("站点 %1 还没有建立（没有目录 %2）。以 root 运行 %3 %1 建立站点。")
+                            .arg(siteFolder, program.programFolder(), program.inProgramFilesFolder(QStringLiteral("make-site"))));
+        if (siteFolder.isEmpty())
+            SettingsFile::prepareFor(executablePath);
+        else
+            SettingsFile(program.settingsPath()).prepare(program.rootFolder());
         // The layout folder; an existing folder or a failure is of no concern here.
         QDir().mkdir(program.placementFolder());
         program.reportPathFile = program.inProgramFolder(QStringLiteral("ReportPath.ini"));

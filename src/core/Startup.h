@@ -8,4 +8,10 @@
 // created and the report path file set. An error in a step is handed to showError (the
 // application's default error display) and the rest of that step's handler is skipped;
 // start-up goes on.
-void prepareProgram(const QString &executablePath, const std::function<void(const QString &)> &showError);
+//
+// siteFolder (core/Site.h): empty for a laid-out installation, where the executable's
+// folder is the program folder; otherwise the program folder is siteFolder/console, the
+// program's own files stay by the executable, and the files the program makes are
+// shared with the site's group.
+void prepareProgram(const QString &executablePath, const std::function<void(const QString &)> &showError,
+                    const QString &siteFolder = QString());

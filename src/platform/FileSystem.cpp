@@ -51,9 +51,30 @@ bool keepOwnerAndMode(const QString &model, const QString &target)
     return ::chmod(path.constData(), info.st_mode & 07777) == 0;
 }
 
+namespace {
+bool sharedWithGroup = false;
+}
+
+void shareWithGroup()
+{
+    sharedWithGroup = true;
+    ::umask(007);
+}
+
+unsigned privateMode()
+{
+    return sharedWithGroup ? 0660 : 0600;
+}
+
+QFileDevice::Permissions privatePermissions()
+{
+    QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return sharedWithGroup ? owner | QFileDevice::ReadGroup | QFileDevice::WriteGroup : owner;
+}
+
 void createPrivateFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateMode());
     if (fd < 0)
         throw Error(qt_error_string(errno));
     ::close(fd);
@@ -75,7 +96,7 @@ int lockFd(int fd, int operation)
 FileLock::FileLock(const QString &path, bool create)
 {
     const int flags = create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-    m_fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
+    m_fd = ::open(QFile::encodeName(path).constData(), flags, privateMode());
     if (m_fd < 0)
         throw Error(path + QStringLiteral(": ") + qt_error_string(errno));
     if (lockFd(m_fd, LOCK_EX) != 0) {

@@ -4,6 +4,7 @@
 // content reaches the disk before it takes the old name, and the replacement keeps what
 // other programs rely on (owner, group, mode).
 
+#include <QFileDevice>
 #include <QString>
 #include <memory>
 
@@ -16,7 +17,15 @@ void syncFile(const QString &path);
 // who is not the owner keeps his own). False when the mode could not be set.
 bool keepOwnerAndMode(const QString &model, const QString &target);
 
-// Creates a new file (it must not exist) readable and writable by its owner only.
+// Who may read and write the files the program makes private (the settings file, locks,
+// copies of databases): their owner alone, or, in a site shared by a group of operators,
+// the owner and the group. shareWithGroup also clears the "others" bits of every file the
+// process makes from then on (umask 007).
+void shareWithGroup();
+unsigned privateMode();                     // 0600, or 0660 when shared with the group
+QFileDevice::Permissions privatePermissions();  // the same for QFile
+
+// Creates a new file (it must not exist) readable and writable as privateMode says.
 // Throws Error with the system's text.
 void createPrivateFile(const QString &path);
 

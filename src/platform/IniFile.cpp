@@ -378,7 +378,7 @@ void IniFile::writeBytes(const QByteArray &bytes)
     const QFileInfo targetInfo(target);
 
     // A new shared file is its owner's alone; a replaced file keeps its owner and mode.
-    const mode_t mode = isNew && !m_shared ? 0666 : 0600;
+    const mode_t mode = isNew && !m_shared ? 0666 : mode_t(files::privateMode());
     QString temp;
     int fd = -1;
     while (fd < 0) {

@@ -1,5 +1,7 @@
 #include "core/Program.h"
+#include "core/Site.h"
 #include "core/Startup.h"
+#include "platform/Error.h"
 #include "support/Bytes.h"
 #include "support/TestEnv.h"
 
@@ -134,4 +136,77 @@ TEST(Program, OwnConfiguration)
     p.setProgramFolder("/");
     EXPECT_EQ(p.settingsPath(), "/ltSystem.Ini");
     EXPECT_EQ(p.rootFolder(), "/");
+}
+
+TEST(Site, FolderFromOptionOrTheSettingOfAnOptInstallation)
+{
+    TempDir dir;
+    SiteLookup lookup{dir.path() + "/opt", dir.path() + "/etc/opt"};
+    const QString installed = dir.path() + "/opt/lantuo-console/console/console";
+    const QString setting = dir.path() + "/etc/opt/lantuo-console/site.conf";
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/etc/opt/lantuo-console"));
+    EXPECT_EQ(lookup.settingFileFor(installed), setting);
+    EXPECT_EQ(lookup.settingFileFor(dir.path() + "/build/src/console"), "");
+    EXPECT_EQ(lookup.settingFileFor(dir.path() + "/opt/console"), "");  // not inside a folder of /opt
+
+    // No setting: no site, unless the option names one.
+    EXPECT_EQ(lookup.folderFor(installed, ""), "");
+    EXPECT_EQ(lookup.folderFor(installed, "/srv/second/"), "/srv/second");
+
+    struct Case {
+        const char *text;
+        const char *folder;  // nullptr: refused with a message naming the setting file
+    } cases[] = {
+        {"[Site]\nFolder=/var/opt/lantuo-console\n", "/var/opt/lantuo-console"},
+        {"# comment\n; comment\n[Site]\n  folder = /srv/站点一/ \n", "/srv/站点一"},
+        {"[Site]\n", nullptr},
+        {"[Site]\nFolder=relative/site\n", nullptr},
+    };
+    for (const Case &c : cases) {
+        writeBytes(setting, QByteArray(c.text));
+        if (c.folder) {
+            EXPECT_EQ(lookup.folderFor(installed, ""), QString::fromUtf8(c.folder)) << c.text;
+            EXPECT_EQ(lookup.folderFor(dir.path() + "/build/src/console", ""), "");  // a build ignores it
+        } else {
+            try {
+                lookup.folderFor(installed, "");
+                ADD_FAILURE() << c.text;
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.text().contains(setting)) << e.text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(siteOption({"console", "--site", "/srv/a"}), "/srv/a");
+    EXPECT_EQ(siteOption({"console", "--site=/srv/b"}), "/srv/b");
+    EXPECT_EQ(siteOption({"console", "-style", "x"}), "");
+}
+
+TEST(Site, StartOnASiteKeepsTheProgramFilesByTheExecutableAndSharesWithTheGroup)
+{
+    TempDir dir;
+    const QString site = dir.path() + "/site";
+    const QString executable = dir.path() + "/opt/lantuo-console/console/console";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(executable).path()));
+
+    Start missing;  // a site not made yet
+    prepareProgram(executable, [&](const QString &text) { missing.errors << text; }, site);
+    ASSERT_EQ(missing.errors.size(), 1);
+    EXPECT_TRUE(missing.errors[0].contains(site + "/console")) << missing.errors[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(site));
+
+    ASSERT_TRUE(QDir().mkpath(site + "/console"));
+    Start start;
+    prepareProgram(executable, [&](const QString &text) { start.errors << text; }, site);
+    EXPECT_TRUE(start.errors.isEmpty()) << start.errors.join("|").toStdString();
+    const Program &p = Program::instance();
+    EXPECT_EQ(p.programFolder(), site + "/console");
+    EXPECT_EQ(p.rootFolder(), site + "/");
+    EXPECT_EQ(p.programFilesFolder(), QFileInfo(executable).path());
+    EXPECT_EQ(p.programFilesRoot(), dir.path() + "/opt/lantuo-console/");
+    EXPECT_EQ(p.reportPathFile, site + "/console/ReportPath.ini");
+    // The settings file names the site's folders, and the operators of the group may write it.
+    const QByteArray settings = readBytes(site + "/console/ltSystem.Ini");
+    EXPECT_TRUE(settings.contains((site + "/system/template.mdb").toUtf8())) << settings.toStdString();
+    EXPECT_EQ(QFileInfo(site + "/console/ltSystem.Ini").permissions() & 0x0077, QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    EXPECT_TRUE(QFileInfo(site + "/console/Placement").isDir());
 }
