@@ -113,9 +113,16 @@ const QStringList &AdminRequest::commands()
     return names;
 }
 
-ParseResult parseAdminCommandLine(const QStringList &arguments)
+ParseResult parseAdminCommandLine(const QStringList &given)
 {
-    // arguments[0] is the program.
+    // arguments[0] is the program. --site may also come before the command.
+    QStringList arguments = given;
+    if (arguments.size() > 2 && arguments.at(1) == QStringLiteral("--site")) {
+        arguments.append(arguments.takeAt(1));
+        arguments.append(arguments.takeAt(1));
+    } else if (arguments.size() > 1 && arguments.at(1).startsWith(QStringLiteral("--site="))) {
+        arguments.append(arguments.takeAt(1));
+    }
     if (arguments.size() < 2)
         return usageError(QStringLiteral("缺少命令。"), overview());
     const QString command = arguments.at(1);
