@@ -4,6 +4,9 @@
 # member of the operators' group; the program under Xvfb up to its login), then purged,
 # after which every file of the sites must still be there.
 #
+# In between the package is installed again over itself, as an upgrade is, which must leave
+# the sites' files byte for byte as they were.
+#
 #   tests/package/package-test.sh SOURCE_DIR BUILD_DIR
 #
 # Needs root (or sudo without a password): exits 77 (skipped) otherwise.
@@ -88,6 +91,12 @@ done
 $SUDO pkill -f "console --site $site" || true
 wait "$console_pid" 2>/dev/null || true
 console_pid=""
+
+step "an upgrade (the package installed again) replaces program files only"
+sums() { $SUDO find "$site" "$default_site" -type f -exec md5sum {} + | sort; }
+before=$(sums)
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install --reinstall"; }
+[ "$before" = "$(sums)" ] || fail "the upgrade changed a site: $(diff <(echo "$before") <(sums))"
 
 step "purge keeps the sites"
 before=$($SUDO find "$site" "$default_site" -type f | sort)
