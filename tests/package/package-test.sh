@@ -48,6 +48,7 @@ for f in /usr/bin/console /usr/bin/console-admin /opt/lantuo-console/console/SQL
 done
 [ ! -w /opt/lantuo-console/console/console ] || [ "$(id -u)" -eq 0 ] || fail "program files are writable"
 grep -q '^Name\[zh_CN\]=澜拓软件控制台$' /usr/share/applications/lantuo-console.desktop || fail "desktop entry without its Chinese name"
+desktop-file-validate /usr/share/applications/lantuo-console.desktop || fail "desktop entry"
 man -w console >/dev/null && man -w console-admin >/dev/null || fail "manual pages"
 getent group lantuo-console >/dev/null || fail "no group lantuo-console"
 id lantuo-backup >/dev/null || fail "no user lantuo-backup"
