@@ -30,13 +30,18 @@ install(FILES ${PKG_SOURCE}/lintian-overrides DESTINATION usr/share/lintian/over
 # Manual pages and the changelog, compressed as Debian wants them (gzip -9n).
 set(PKG_GZ ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(PKG_GZ_FILES)
-foreach(page console.1 console-admin.1)
-  add_custom_command(OUTPUT ${PKG_GZ}/${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PKG_GZ}
-    COMMAND gzip -9n -c ${PKG_SOURCE}/man/${page} > ${PKG_GZ}/${page}.gz
-    DEPENDS ${PKG_SOURCE}/man/${page})
-  list(APPEND PKG_GZ_FILES ${PKG_GZ}/${page}.gz)
-  install(FILES ${PKG_GZ}/${page}.gz DESTINATION usr/share/man/man1)
+# English pages in man1, Chinese ones in zh_CN/man1 (what man shows under LANG=zh_CN.UTF-8).
+foreach(language "" zh_CN)
+  foreach(page console.1 console-admin.1)
+    set(source ${PKG_SOURCE}/man/${language}/${page})
+    set(packed ${PKG_GZ}/man/${language}/${page}.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PKG_GZ}/man/${language}
+      COMMAND gzip -9n -c ${source} > ${packed}
+      DEPENDS ${source})
+    list(APPEND PKG_GZ_FILES ${packed})
+    install(FILES ${packed} DESTINATION usr/share/man/${language}/man1)
+  endforeach()
 endforeach()
 add_custom_command(OUTPUT ${PKG_GZ}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PKG_GZ}
