@@ -4,6 +4,7 @@
 #include "platform/UiServices.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace desktop {
 
@@ -70,11 +71,64 @@ QString helpFilePath()
     return Program::instance().rootFolder() + QStringLiteral("help/help.chm");
 }
 
-void openHelp()
+QString manualFolder()
+{
+    return Program::instance().programFilesRoot() + QStringLiteral("help/");
+}
+
+QList<std::pair<QString, QString>> helpPages()
+{
+    // A dialog without a page of its own is looked up through the window it belongs to.
+    static const QList<std::pair<QString, QString>> pages = {
+        {QStringLiteral("Tw_User_Login"), QStringLiteral("start.html")},
+        {QStringLiteral("Tw_AccountManage"), QStringLiteral("accounts.html")},
+        {QStringLiteral("Tw_AccountChooseDatabase"), QStringLiteral("accounts.html")},
+        {QStringLiteral("Tw_AccountConfigAdd"), QStringLiteral("accounts.html")},
+        {QStringLiteral("Tw_AccountConfigEdit"), QStringLiteral("accounts.html")},
+        {QStringLiteral("Tw_AccountInitWizard"), QStringLiteral("init.html")},
+        {QStringLiteral("Tw_AccountSQLServerCreate"), QStringLiteral("server.html")},
+        {QStringLiteral("Tw_AccountSecurity"), QStringLiteral("security.html")},
+        {QStringLiteral("Tw_User_Manage1"), QStringLiteral("security.html")},
+        {QStringLiteral("Tw_User_Security_Manage"), QStringLiteral("security.html")},
+        {QStringLiteral("Tw_Choose_OperationStorage"), QStringLiteral("security.html")},
+        {QStringLiteral("Tw_SysLog_Manage"), QStringLiteral("security.html")},
+        {QStringLiteral("Tw_User_Manage"), QStringLiteral("operators.html")},
+        {QStringLiteral("Tw_User_Edit"), QStringLiteral("operators.html")},
+        {QStringLiteral("Tw_Modify_Password"), QStringLiteral("operators.html")},
+        {QStringLiteral("Tw_DatabaseManage"), QStringLiteral("database.html")},
+        {QStringLiteral("Tw_ShowSQL"), QStringLiteral("database.html")},
+        {QStringLiteral("Tw_DataDictionaryManage"), QStringLiteral("dictionary.html")},
+        {QStringLiteral("Tw_FieldPropertiyEdit"), QStringLiteral("dictionary.html")},
+        {QStringLiteral("Tw_import_wizard"), QStringLiteral("import.html")},
+        {QStringLiteral("Tw_Setup_dxMemData_Sort"), QStringLiteral("grid.html")},
+        {QStringLiteral("Tw_setup_adodataset_sort"), QStringLiteral("grid.html")},
+        {QStringLiteral("Tw_Set_ADODataSet_Filter"), QStringLiteral("grid.html")},
+        {QStringLiteral("Tw_ExportDialog"), QStringLiteral("grid.html")},
+    };
+    return pages;
+}
+
+QString helpPageOf(const QString &windowClass)
+{
+    for (const auto &[name, page] : helpPages())
+        if (name == windowClass)
+            return page;
+    return {};
+}
+
+void openHelp(const QString &page)
 {
     const QString path = helpFilePath();
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path)) {
         ui().openUrl(QStringLiteral("file://") + path);
+        return;
+    }
+    const QString manual = manualFolder();
+    const QString pagePath = manual + (page.isEmpty() ? QStringLiteral("index.html") : page);
+    if (QFileInfo::exists(pagePath))
+        ui().openUrl(QUrl::fromLocalFile(pagePath).toString());
+    else if (QFileInfo::exists(manual + QStringLiteral("index.html")))
+        ui().openUrl(QUrl::fromLocalFile(manual + QStringLiteral("index.html")).toString());
 }
 
 void openHomePage()

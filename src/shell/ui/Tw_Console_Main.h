@@ -106,6 +106,9 @@ private:
 
     void messageHook();
     QWidget *activeForm() const;
+    // The manual's page of the window that holds widget, or of the window that opened it;
+    // empty for none.
+    static QString helpPageOf(QWidget *widget);
     void prune();
     void fillWindowList();
 
