@@ -605,11 +605,12 @@ TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheWindow)
     EXPECT_EQ(scripted.openedUrls.value(0), url("index.html"));
 }
 
-TEST_F(MainWindowTest, EveryWindowWithAPageIsAWindowOfTheProgram)
+// Every page F1 names is a page of the manual that is installed.
+TEST_F(MainWindowTest, EveryWindowsPageIsInTheManual)
 {
     for (const auto &[windowClass, page] : desktop::helpPages()) {
         EXPECT_TRUE(windowClass.startsWith("Tw_")) << windowClass.toStdString();
-        EXPECT_TRUE(page.endsWith(".html")) << page.toStdString();
+        EXPECT_TRUE(QFile::exists(QStringLiteral(CONSOLE_SOURCE_DIR "/data/help/") + page)) << page.toStdString();
         EXPECT_EQ(desktop::helpPageOf(windowClass), page);
     }
     EXPECT_EQ(desktop::helpPageOf(QStringLiteral("Tw_AccountManage")), QStringLiteral("accounts.html"));
