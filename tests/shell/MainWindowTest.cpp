@@ -585,6 +585,8 @@ TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheWindow)
     auto *sql = w.openWindow<Tw_ShowSQL>(QStringLiteral("layer"));
     settle();
     f1(sql);
+    QTest::keyClick(w.menuBar(), Qt::Key_F1);  // outside the children: for the active child
+    QTest::keyClick(sql->parentWidget(), Qt::Key_F1);  // the child's frame, while none of its controls has the focus
     press(QStringLiteral("dxBarButton_Help"));  // the menu opens the contents, whatever window is active
 
     inModal(new Tw_Modify_Password(&w));
@@ -600,8 +602,8 @@ TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheWindow)
     for (QString &page : pages)
         page.remove(url({}));
     EXPECT_EQ(pages.join(' ').toStdString(),
-              "index.html index.html index.html database.html index.html operators.html database.html index.html "
-              "index.html");
+              "index.html index.html index.html database.html database.html database.html index.html operators.html "
+              "database.html index.html index.html");
     EXPECT_EQ(scripted.openedUrls.value(0), url("index.html"));
 }
 

@@ -420,7 +420,7 @@ bool Tw_Console_Main::eventFilter(QObject *watched, QEvent *event)
         // pressed in; taking the override keeps 系统帮助's own F1 from opening the contents.
         if (isHelpKey(event) && watched->isWidgetType() && !QApplication::activePopupWidget()) {
             if (event->type() == QEvent::KeyPress)
-                desktop::openHelp(helpPageOf(static_cast<QWidget *>(watched)));
+                desktop::openHelp(helpPageOf(helpKeyWindow(static_cast<QWidget *>(watched))));
             event->accept();
             return true;
         }
@@ -433,6 +433,18 @@ bool Tw_Console_Main::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+QWidget *Tw_Console_Main::helpKeyWindow(QWidget *receiver) const
+{
+    // A child's frame holds the focus while none of its controls has it.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(receiver))
+        return sub->widget() ? sub->widget() : sub;
+    // Outside the child windows (the frame, its bars) F1 is meant for the active child.
+    if (receiver->window() == this && !m_mdi->isAncestorOf(receiver))
+        if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+            return sub->widget() ? sub->widget() : sub;
+    return receiver;
 }
 
 QString Tw_Console_Main::helpPageOf(QWidget *widget)
