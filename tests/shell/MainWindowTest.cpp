@@ -602,8 +602,8 @@ TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheWindow)
     for (QString &page : pages)
         page.remove(url({}));
     EXPECT_EQ(pages.join(' ').toStdString(),
-              "index.html index.html index.html database.html database.html database.html index.html operators.html "
-              "database.html index.html index.html");
+              "index.html index.html index.html database.html database.html database.html index.html "
+              "operators.html#password database.html index.html index.html");
     EXPECT_EQ(scripted.openedUrls.value(0), url("index.html"));
 }
 
@@ -612,7 +612,13 @@ TEST_F(MainWindowTest, EveryWindowsPageIsInTheManual)
 {
     for (const auto &[windowClass, page] : desktop::helpPages()) {
         EXPECT_TRUE(windowClass.startsWith("Tw_")) << windowClass.toStdString();
-        EXPECT_TRUE(QFile::exists(QStringLiteral(CONSOLE_SOURCE_DIR "/data/help/") + page)) << page.toStdString();
+        QFile file(QStringLiteral(CONSOLE_SOURCE_DIR "/data/help/") + page.section('#', 0, 0));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString part = page.section('#', 1);
+        if (!part.isEmpty()) {
+            EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("id=\"%1\"").arg(part)))
+                << page.toStdString();
+        }
         EXPECT_EQ(desktop::helpPageOf(windowClass), page);
     }
     EXPECT_EQ(desktop::helpPageOf(QStringLiteral("Tw_AccountManage")), QStringLiteral("accounts.html"));

@@ -82,19 +82,19 @@ QList<std::pair<QString, QString>> helpPages()
     static const QList<std::pair<QString, QString>> pages = {
         {QStringLiteral("Tw_User_Login"), QStringLiteral("start.html")},
         {QStringLiteral("Tw_AccountManage"), QStringLiteral("accounts.html")},
-        {QStringLiteral("Tw_AccountChooseDatabase"), QStringLiteral("accounts.html")},
-        {QStringLiteral("Tw_AccountConfigAdd"), QStringLiteral("accounts.html")},
-        {QStringLiteral("Tw_AccountConfigEdit"), QStringLiteral("accounts.html")},
+        {QStringLiteral("Tw_AccountChooseDatabase"), QStringLiteral("accounts.html#new")},
+        {QStringLiteral("Tw_AccountConfigAdd"), QStringLiteral("accounts.html#add")},
+        {QStringLiteral("Tw_AccountConfigEdit"), QStringLiteral("accounts.html#edit")},
         {QStringLiteral("Tw_AccountInitWizard"), QStringLiteral("init.html")},
         {QStringLiteral("Tw_AccountSQLServerCreate"), QStringLiteral("server.html")},
         {QStringLiteral("Tw_AccountSecurity"), QStringLiteral("security.html")},
-        {QStringLiteral("Tw_User_Manage1"), QStringLiteral("security.html")},
-        {QStringLiteral("Tw_User_Security_Manage"), QStringLiteral("security.html")},
-        {QStringLiteral("Tw_Choose_OperationStorage"), QStringLiteral("security.html")},
-        {QStringLiteral("Tw_SysLog_Manage"), QStringLiteral("security.html")},
+        {QStringLiteral("Tw_User_Manage1"), QStringLiteral("security.html#users")},
+        {QStringLiteral("Tw_User_Security_Manage"), QStringLiteral("security.html#rights")},
+        {QStringLiteral("Tw_Choose_OperationStorage"), QStringLiteral("security.html#rights")},
+        {QStringLiteral("Tw_SysLog_Manage"), QStringLiteral("security.html#log")},
         {QStringLiteral("Tw_User_Manage"), QStringLiteral("operators.html")},
         {QStringLiteral("Tw_User_Edit"), QStringLiteral("operators.html")},
-        {QStringLiteral("Tw_Modify_Password"), QStringLiteral("operators.html")},
+        {QStringLiteral("Tw_Modify_Password"), QStringLiteral("operators.html#password")},
         {QStringLiteral("Tw_DatabaseManage"), QStringLiteral("database.html")},
         {QStringLiteral("Tw_ShowSQL"), QStringLiteral("database.html")},
         {QStringLiteral("Tw_DataDictionaryManage"), QStringLiteral("dictionary.html")},
@@ -124,11 +124,17 @@ void openHelp(const QString &page)
         return;
     }
     const QString manual = manualFolder();
-    const QString pagePath = manual + (page.isEmpty() ? QStringLiteral("index.html") : page);
-    if (QFileInfo::exists(pagePath))
-        ui().openUrl(QUrl::fromLocalFile(pagePath).toString());
-    else if (QFileInfo::exists(manual + QStringLiteral("index.html")))
+    // A page may name the part of it that tells about a dialog ("security.html#rights").
+    const QString file = page.section(QLatin1Char('#'), 0, 0);
+    const QString part = page.section(QLatin1Char('#'), 1);
+    if (!file.isEmpty() && QFileInfo::exists(manual + file)) {
+        QUrl url = QUrl::fromLocalFile(manual + file);
+        if (!part.isEmpty())
+            url.setFragment(part);
+        ui().openUrl(url.toString());
+    } else if (QFileInfo::exists(manual + QStringLiteral("index.html"))) {
         ui().openUrl(QUrl::fromLocalFile(manual + QStringLiteral("index.html")).toString());
+    }
 }
 
 void openHomePage()

@@ -37,7 +37,8 @@ void openHelp(const QString &page = {});
 QString helpFilePath();
 // The manual's folder: help/ beside the program's own read-only files.
 QString manualFolder();
-// The manual's page of a window class ("accounts.html"); empty for a window without one.
+// The manual's page of a window class ("accounts.html", "security.html#rights"); empty for
+// a window without one.
 QString helpPageOf(const QString &windowClass);
 // Every window class that has a page of its own, with its page.
 QList<std::pair<QString, QString>> helpPages();
