@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -137,10 +138,16 @@ TEST(Installation, MakesTheTreeAndItsDatabases)
     const QStringList expected = {
         "backup", "console", "console/Lantuo.gif", "console/Placement", "console/ReportPath.ini",
         "console/SQL.XLS", "console/console", "console/console-admin", "console/console.mdb", "console/template.mdb",
-        "database", "database/sample.mdb", "database/sample50.mdb", "export", "import", "report", "system",
+        "database", "database/sample.mdb", "database/sample50.mdb", "export", "help", "import", "report", "system",
         "system/template.mdb",
     };
-    EXPECT_EQ(tree(root), expected);  // no ltSystem.Ini, no console.conf, nothing left over
+    // The manual's pages are its own; here it is enough that its contents page is there.
+    QStringList entries = tree(root);
+    const QStringList manual = entries.filter(QRegularExpression(QStringLiteral("^help/")));
+    entries.removeIf([](const QString &entry) { return entry.startsWith(QStringLiteral("help/")); });
+    EXPECT_EQ(entries, expected);  // no ltSystem.Ini, no console.conf, nothing left over
+    EXPECT_TRUE(manual.contains(QStringLiteral("help/index.html")));
+    EXPECT_TRUE(manual.contains(QStringLiteral("help/images/main.png")));
     EXPECT_TRUE(QFileInfo(root + "/console/console").isExecutable());
     EXPECT_TRUE(QFileInfo(root + "/console/console-admin").isExecutable());
     // The console database holds the operators' password verifiers: its owner's alone.

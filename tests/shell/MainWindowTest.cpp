@@ -1,6 +1,9 @@
 #include "core/Program.h"
 #include "core/ui/WindowRegistry.h"
+#include "dbtools/ui/Tw_ShowSQL.h"
+#include "operators/ui/Tw_Modify_Password.h"
 #include "operators/ui/Tw_User_Login.h"
+#include "shell/ui/Tw_AboutBox.h"
 #include "shell/ui/DesktopCommands.h"
 #include "shell/ui/Tw_Console_Main.h"
 #include "support/Modal.h"
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -543,6 +547,82 @@ TEST_F(MainWindowTest, HelpOpensTheHelpFileOnlyWhenItExists)
     press(QStringLiteral("dxBarLargeButton_Help"));
     EXPECT_EQ(scripted.openedUrls,
               QStringList{QStringLiteral("file://") + QDir(dir.path()).absolutePath() + "/help/help.chm"});
+}
+
+// Without the help file the manual opens: 系统帮助 and F1 outside a window with a page of
+// its own at its contents, F1 in a window at that window's page (the window that opened a
+// dialog without a page decides), the contents when that page is missing.
+TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheWindow)
+{
+    Tw_Console_Main &w = open();
+    const QString manual = QDir(dir.path()).absolutePath() + "/help/";
+    QDir().mkpath(manual);
+    for (const char *page : {"index.html", "database.html", "operators.html"}) {
+        QFile file(manual + page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto url = [&](const QString &page) { return QStringLiteral("file://") + manual + page; };
+    const auto f1 = [](QWidget *window) {
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_F1);
+    };
+    // Some dialogs free themselves when closed.
+    const auto inModal = [&](QDialog *dialog) {
+        QPointer<QDialog> guard(dialog);
+        whenModal([&](QWidget *modal) {
+            f1(modal);
+            static_cast<QDialog *>(modal)->reject();
+        });
+        dialog->exec();
+        settle();
+        delete guard.data();
+    };
+
+    press(QStringLiteral("dxBarButton_Help"));
+    press(QStringLiteral("dxBarLargeButton_Help"));
+    f1(&w);
+
+    auto *sql = w.openWindow<Tw_ShowSQL>(QStringLiteral("layer"));
+    settle();
+    f1(sql);
+    QTest::keyClick(w.menuBar(), Qt::Key_F1);  // outside the children: for the active child
+    QTest::keyClick(sql->parentWidget(), Qt::Key_F1);  // the child's frame, while none of its controls has the focus
+    press(QStringLiteral("dxBarButton_Help"));  // the menu opens the contents, whatever window is active
+
+    inModal(new Tw_Modify_Password(&w));
+    // A dialog of a window with a page, without a page of its own.
+    inModal(new Tw_AboutBox(sql));
+    inModal(new Tw_AboutBox(&w));
+
+    QFile::remove(manual + "database.html");
+    f1(sql);
+
+    EXPECT_TRUE(allModalsServed());
+    QStringList pages = scripted.openedUrls;
+    for (QString &page : pages)
+        page.remove(url({}));
+    EXPECT_EQ(pages.join(' ').toStdString(),
+              "index.html index.html index.html database.html database.html database.html index.html "
+              "operators.html#password database.html index.html index.html");
+    EXPECT_EQ(scripted.openedUrls.value(0), url("index.html"));
+}
+
+// Every page F1 names is a page of the manual that is installed.
+TEST_F(MainWindowTest, EveryWindowsPageIsInTheManual)
+{
+    for (const auto &[windowClass, page] : desktop::helpPages()) {
+        EXPECT_TRUE(windowClass.startsWith("Tw_")) << windowClass.toStdString();
+        QFile file(QStringLiteral(CONSOLE_SOURCE_DIR "/data/help/") + page.section('#', 0, 0));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString part = page.section('#', 1);
+        if (!part.isEmpty()) {
+            EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("id=\"%1\"").arg(part)))
+                << page.toStdString();
+        }
+        EXPECT_EQ(desktop::helpPageOf(windowClass), page);
+    }
+    EXPECT_EQ(desktop::helpPageOf(QStringLiteral("Tw_AccountManage")), QStringLiteral("accounts.html"));
+    EXPECT_TRUE(desktop::helpPageOf(QStringLiteral("Tw_AboutBox")).isEmpty());
 }
 
 TEST_F(MainWindowTest, AnimationPlaysOrItsFailureIsShownOnce)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The main window's desktop conveniences. They talk to the desktop only through
 // UiServices and read their programs and addresses from the program's configuration.
@@ -27,9 +30,18 @@ QString startFailureText(int code);
 
 void startCalculator();
 void startTimeSetting();
-// Opens the help file beside the program's root folder; nothing when it is missing.
-void openHelp();
+// The help: the help file beside the program's root folder when there is one, otherwise
+// the HTML manual's page (index.html when empty) in the desktop's browser; nothing when
+// neither is there.
+void openHelp(const QString &page = {});
 QString helpFilePath();
+// The manual's folder: help/ beside the program's own read-only files.
+QString manualFolder();
+// The manual's page of a window class ("accounts.html", "security.html#rights"); empty for
+// a window without one.
+QString helpPageOf(const QString &windowClass);
+// Every window class that has a page of its own, with its page.
+QList<std::pair<QString, QString>> helpPages();
 void openHomePage();
 // Hands the support address to the desktop's mail program.
 void openSupport();

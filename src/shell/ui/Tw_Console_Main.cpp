@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -52,6 +53,12 @@ const QString LoginClass = QStringLiteral("Tw_User_Login");
 QString fullName()
 {
     return Program::instance().currentOperator.fullName;
+}
+
+bool isHelpKey(const QEvent *event)
+{
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_F1 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 bool loggedIn()
@@ -407,6 +414,17 @@ bool Tw_Console_Main::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease:
         m_locksStale = true;
         break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        // F1 anywhere, modal windows included, opens the manual's page of the window it is
+        // pressed in; taking the override keeps 系统帮助's own F1 from opening the contents.
+        if (isHelpKey(event) && watched->isWidgetType() && !QApplication::activePopupWidget()) {
+            if (event->type() == QEvent::KeyPress)
+                desktop::openHelp(helpPageOf(helpKeyWindow(static_cast<QWidget *>(watched))));
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::Paint:
         if (watched == m_mdi->viewport())
             loginAtPaint();
@@ -415,6 +433,29 @@ bool Tw_Console_Main::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+QWidget *Tw_Console_Main::helpKeyWindow(QWidget *receiver) const
+{
+    // A child's frame holds the focus while none of its controls has it.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(receiver))
+        return sub->widget() ? sub->widget() : sub;
+    // Outside the child windows (the frame, its bars) F1 is meant for the active child.
+    if (receiver->window() == this && !m_mdi->isAncestorOf(receiver))
+        if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+            return sub->widget() ? sub->widget() : sub;
+    return receiver;
+}
+
+QString Tw_Console_Main::helpPageOf(QWidget *widget)
+{
+    // A dialog without a page of its own has the page of the window that opened it.
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        const QString page = desktop::helpPageOf(QString::fromLatin1(w->metaObject()->className()));
+        if (!page.isEmpty())
+            return page;
+    }
+    return {};
 }
 
 QWidget *Tw_Console_Main::activeForm() const

@@ -106,6 +106,11 @@ private:
 
     void messageHook();
     QWidget *activeForm() const;
+    // The manual's page of the window that holds widget, or of the window that opened it;
+    // empty for none.
+    static QString helpPageOf(QWidget *widget);
+    // The widget whose window F1 pressed in receiver is meant for.
+    QWidget *helpKeyWindow(QWidget *receiver) const;
     void prune();
     void fillWindowList();
 

@@ -172,8 +172,12 @@ void Tw_Console_Main::createMenus()
 
     auto *help = bar->addMenu(QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("dxBarSubItem_Help"));
-    help->addAction(action(QStringLiteral("dxBarButton_Help"), QStringLiteral("系统帮助"), &Tw_Console_Main::help,
-                           QKeySequence(Qt::Key_F1)));
+    QAction *helpEntry = action(QStringLiteral("dxBarButton_Help"), QStringLiteral("系统帮助"), &Tw_Console_Main::help,
+                                QKeySequence(Qt::Key_F1));
+    // The entry shows F1 but does not take it: the event filter opens the page of the
+    // window F1 is pressed in, the contents only outside every window with a page.
+    helpEntry->setShortcutContext(Qt::WidgetShortcut);
+    help->addAction(helpEntry);
     help->addSeparator();
     help->addAction(action(QStringLiteral("dxBarButton_HomePage"), QStringLiteral("澜拓主页(&H)"), &Tw_Console_Main::homePage));
     help->addAction(action(QStringLiteral("dxBarButton_Support"), QStringLiteral("技术支持(&S)"), &Tw_Console_Main::support));
