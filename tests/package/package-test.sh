@@ -42,7 +42,7 @@ lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnin
 
 step "install"
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
-for f in /usr/bin/console /usr/bin/console-admin /opt/lantuo-console/console/SQL.XLS \
+for f in /usr/bin/console /usr/bin/console-admin /opt/lantuo-console/console/SQL.XLS /opt/lantuo-console/help/index.html \
          /usr/share/applications/lantuo-console.desktop /usr/share/icons/hicolor/64x64/apps/lantuo-console.png; do
   [ -e "$f" ] || fail "$f is missing"
 done
