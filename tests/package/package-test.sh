@@ -69,6 +69,18 @@ grep -q "$site/database/sample.mdb" <<<"$out" || fail "list: $out"
 printf 'PKGPW\n' | as_operator console-admin backup --all --keep 1 --site "$site" --operator PKG >/dev/null || fail "backup"
 [ "$(stat -c '%a' "$site/console/ltSystem.Ini")" = 660 ] || fail "ltSystem.Ini mode $(stat -c '%a' "$site/console/ltSystem.Ini")"
 
+step "the backup service's command, as systemd runs it (credential, user, group, umask)"
+unit=/lib/systemd/system/lantuo-console-backup.service
+grep -qx 'User=lantuo-backup' "$unit" && grep -qx 'Group=lantuo-console' "$unit" || fail "the service's user and group"
+sed -n 's/^ExecStart=//p' "$unit" | sed 's/\$\$/$/g' >"$work/execstart"
+mkdir -m 700 "$work/credentials"
+printf 'PKGPW\n' >"$work/credentials/password"
+$SUDO chown -R lantuo-backup "$work/credentials"
+$SUDO runuser -u lantuo-backup -- env OPERATOR=PKG KEEP=1 SITE="$site" CREDENTIALS_DIRECTORY="$work/credentials" \
+  sh -c 'umask 0007; exec sh "$0"' "$work/execstart" >"$work/service.log" 2>&1 || { cat "$work/service.log"; fail "the service's command"; }
+grep -q "成功" "$work/service.log" || { cat "$work/service.log"; fail "no backup reported"; }
+[ "$($SUDO find "$site/backup" -name '*.bck' | wc -l)" = 1 ] || fail "--keep 1 kept $($SUDO find "$site/backup" -name '*.bck' | wc -l) backups"
+
 step "the program under Xvfb up to its login"
 display=""
 for n in $(seq 120 160); do
