@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -598,6 +599,35 @@ TEST_F(AdminProgram, FilesHoldingPasswordsAreTheirOwnersAlone)
                            "database/new.mdb", "backup/sample.bck"};
     for (const char *file : files)
         EXPECT_EQ(statOf(root + "/" + file).st_mode & 0777, 0600u) << file;
+}
+
+// A site of the package: the program's own files apart, the site given by --site (before or
+// after the command), and what the command makes there is the site group's as well.
+TEST_F(AdminProgram, SiteGivenByOptionIsWorkedOnAndSharedWithItsGroup)
+{
+    const QString site = dir.file("site");
+    const QString group = QString::fromLocal8Bit(getgrgid(getgid())->gr_name);
+    const Outcome laid = runProcess(QStringLiteral(CONSOLE_SOURCE_DIR "/scripts/make-site"),
+                                    {site, "--group", group, "--operator", Operator, "--password", Password,
+                                     "--build", CONSOLE_BINARY_DIR});
+    ASSERT_EQ(laid.exitCode, 0) << laid;
+    EXPECT_FALSE(QFileInfo::exists(site + "/console/console-admin"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/console/SQL.XLS"));
+    EXPECT_EQ(statOf(site + "/console").st_mode & 07777, 02770u);
+    EXPECT_EQ(statOf(site + "/console/console.mdb").st_mode & 0777, 0660u);
+
+    const Outcome listed = admin({"--site", site, "list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed;
+    EXPECT_TRUE(listed.out.contains(site + "/database/sample.mdb")) << listed;
+    const Outcome backup = admin({"backup", Demo, "--site=" + site});
+    ASSERT_EQ(backup.exitCode, 0) << backup;
+    EXPECT_EQ(statOf(site + "/console/ltSystem.Ini").st_mode & 0777, 0660u);
+    EXPECT_EQ(statOf(site + "/backup/sample.bck").st_mode & 0777, 0660u);
+    EXPECT_FALSE(QFileInfo::exists(root + "/backup/sample.bck"));  // not the program's own installation
+
+    const Outcome missing = admin({"list", "--site", dir.file("nosite")});
+    EXPECT_EQ(missing.exitCode, 4) << missing;
+    EXPECT_TRUE(missing.err.contains(dir.file("nosite") + "/console")) << missing;
 }
 
 // Names and files wider than the account table's fields are refused, nothing registered.
