@@ -27,6 +27,20 @@ void Program::reset()
     m_console.close();
 }
 
+namespace {
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString cleanedOrEmpty(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+}  // namespace
+
 QString Program::programFolderOf(const QString &executablePath)
 {
     return QFileInfo(executablePath).absolutePath();
@@ -47,13 +61,12 @@ QString Program::programFolder() const
 
 void Program::setProgramFolder(const QString &folder)
 {
-    m_programFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    m_programFolder = cleanedOrEmpty(folder);
 }
 
 QString Program::inProgramFolder(const QString &name) const
 {
-    const QString folder = programFolder();
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    return inFolder(programFolder(), name);
 }
 
 QString Program::programFilesFolder() const
@@ -63,13 +76,12 @@ QString Program::programFilesFolder() const
 
 void Program::setProgramFilesFolder(const QString &folder)
 {
-    m_programFilesFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    m_programFilesFolder = cleanedOrEmpty(folder);
 }
 
 QString Program::inProgramFilesFolder(const QString &name) const
 {
-    const QString folder = programFilesFolder();
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    return inFolder(programFilesFolder(), name);
 }
 
 QString Program::programFilesRoot() const
