@@ -104,7 +104,8 @@ void AccountManager::registerCurrent(const AccountConfig &config, const QString 
 {
     const QString name = m_table.current().name;
     if (config.sqlServer)
-        m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server);
+        m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server,
+                                              config.options);
     else
         m_settings.writeAccessRegistration(name, config.path, defaultUser);
 }
@@ -125,6 +126,7 @@ bool AccountManager::addAccount(const AccountConfig &config)
         row.database = config.database;
         row.username = config.user;
         row.password = config.password;
+        row.options = config.options;
     } else {
         row.path = config.path;
         row.type = account::AccessType;
@@ -152,6 +154,7 @@ AccountConfig AccountManager::currentConfig() const
         config.database = row.database;
         config.user = row.username;
         config.password = row.password;
+        config.options = row.options;
     }
     return config;
 }
@@ -180,6 +183,7 @@ bool AccountManager::changeAccount(const AccountConfig &config)
         row.database = config.database;
         row.username = config.user;
         row.password = config.password;
+        row.options = config.options;
     }
     row.status = account::StatusReady;
     if (refused(account::recordProblem(row)))
@@ -229,6 +233,7 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, const Serve
     row.database = created->database.trimmed();
     row.username = created->user.trimmed();
     row.password = created->password.trimmed();
+    row.options = created->options;
     row.path = row.server;
     row.type = account::SqlServerType;
     row.status = account::StatusReady;
@@ -295,12 +300,12 @@ bool AccountManager::createAccessAccount(const QString &name)
     return true;
 }
 
-bool AccountManager::backupAccount()
+bool AccountManager::backupAccount(bool fromStandby)
 {
     if (m_table.isEmpty())
         return false;
     AccountRecord row = m_table.current();
-    if (!::backupAccount(row, m_workspace))
+    if (!::backupAccount(row, m_workspace, fromStandby))
         return false;
     m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
     m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);

@@ -57,7 +57,8 @@ public:
 
     // "备份" of the selected account; a recorded backup shows in its row at once. True
     // when a backup was recorded. Compaction and copy failures are thrown as Error.
-    bool backupAccount();
+    // fromStandby: a SQL Server account is read from a standby when one is there.
+    bool backupAccount(bool fromStandby = false);
 
     // "初始化" of the selected account (runAccountInit): showWizard runs on the account
     // connection; the row shows "已初始化" when it committed. True then.

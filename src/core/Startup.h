@@ -9,3 +9,10 @@
 // application's default error display) and the rest of that step's handler is skipped;
 // start-up goes on.
 void prepareProgram(const QString &executablePath, const std::function<void(const QString &)> &showError);
+
+// How connections to database servers meet the network, from console.conf's [Console]
+// ServerRootCertificates (a PEM file of root certificates, relative to the program
+// folder; the system's store when empty) and ServerNetworkTimeout (seconds of silence
+// after which a lost network ends a connection; default 60, 0 leaves it to the system).
+// Part of prepareProgram.
+void applyServerNetworkSettings();
