@@ -74,7 +74,7 @@ void writeKeys(IniText &ini, const QString &section, const Keys &keys)
 // own (the business application ignores keys it does not know); those options lacks go.
 void writeServerOptions(IniText &ini, const QString &section, const QString &options)
 {
-    const connstr::Settings values = connstr::parse(options);
+    const connstr::Settings values = connstr::parse(connstr::serverOptionsOf(connstr::parse(options)));
     for (const QString &key : connstr::serverOptionKeys()) {
         const QString value = values.value(key);
         if (value.isEmpty())

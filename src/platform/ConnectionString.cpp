@@ -85,10 +85,10 @@ QString serverOptionsOf(const Settings &settings)
 {
     QStringList pieces;
     for (const QString &key : serverOptionKeys()) {
-        QString value = settings.value(key).trimmed();
-        if (value.isEmpty() && key == QLatin1String("Connect Timeout"))
-            value = settings.value(QStringLiteral("Connection Timeout")).trimmed();
-        if (!value.isEmpty())
+        QString value = settings.value(key);
+        if (value.trimmed().isEmpty() && key == QLatin1String("Connect Timeout"))
+            value = settings.value(QStringLiteral("Connection Timeout"));
+        if (!value.trimmed().isEmpty())
             pieces << key + "=" + quoted(value);
     }
     return pieces.join(u';');
