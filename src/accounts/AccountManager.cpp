@@ -59,10 +59,13 @@ void AccountManager::testAccount()
     if (connection.isEmpty())
         return;
     db::Connection &c = m_workspace.account;
+    m_lastSession.reset();
     try {
         c.close();
         c.open(connection);
         m_table.setValue(QStringLiteral("status"), account::StatusReady);
+        if (c.engine() == db::Engine::Postgres)
+            m_lastSession = db::serverSession(c);
         bool initialised = false;
         {
             std::unique_ptr<db::Cursor> rows = c.query(QStringLiteral("select * from info_selfunit"));
@@ -72,10 +75,21 @@ void AccountManager::testAccount()
         c.close();
     } catch (const Error &e) {
         c.close();
+        m_lastSession.reset();
         showMessage(connectionFailedText(e.text()));
         m_table.setValue(QStringLiteral("status"), account::StatusFailed);
         m_table.setValue(QStringLiteral("init"), QString());
     }
+}
+
+QString AccountManager::serverSessionText(const db::ServerSession &s)
+{
+    QString text = QStringLiteral("%1,%2 应答：%3，").arg(s.host, s.port, s.standby ? QStringLiteral("备用服务器(只读)")
+                                                                              : QStringLiteral("主服务器"));
+    if (!s.encrypted)
+        return text + QStringLiteral("未加密");
+    return text + QStringLiteral("加密 %1，%2").arg(s.protocol, s.certificateVerified ? QStringLiteral("证书已验证")
+                                                                                   : QStringLiteral("证书未验证"));
 }
 
 void AccountManager::deleteAccount()
