@@ -1,6 +1,7 @@
 #include "accounts/AccountBackup.h"
 
 #include "accounts/AccountCompaction.h"
+#include "core/AccountTable.h"
 #include "core/FileUtils.h"
 #include "core/TableCopy.h"
 #include "core/Program.h"
@@ -267,7 +268,7 @@ bool backupAccessAccount(AccountRecord &row, AccountWorkspace &ws, const QString
     return true;
 }
 
-bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString &chosen)
+bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString &chosen, bool fromStandby)
 {
     const QString backupTemplate = Program::instance().inProgramFolder(QStringLiteral("template.mdb"));
     if (!QFileInfo::exists(backupTemplate)) {
@@ -285,8 +286,7 @@ bool backupServerAccount(AccountRecord &row, AccountWorkspace &ws, const QString
 
     ws.account.close();
     try {
-        ws.account.open(connstr::sqlServer(row.username.trimmed(), row.password.trimmed(),
-                                           row.database.trimmed(), row.server.trimmed()));
+        ws.account.open(accountBackupConnectionString(row, fromStandby));
     } catch (const Error &e) {
         ws.account.close();
         progress.reset();
@@ -362,7 +362,7 @@ QString proposedBackupFile(const AccountRecord &row)
     return folder + '/' + name;
 }
 
-bool backupAccount(AccountRecord &row, AccountWorkspace &ws)
+bool backupAccount(AccountRecord &row, AccountWorkspace &ws, bool fromStandby)
 {
     const QString chosen = ui().getSaveFileName(QString(), proposedBackupFile(row),
                                                 QStringLiteral("bck Files(*.bck)|*.bck"), QString());
@@ -372,7 +372,7 @@ bool backupAccount(AccountRecord &row, AccountWorkspace &ws)
         return false;
     if (row.type == account::AccessType)
         return backupAccessAccount(row, ws, chosen);
-    return backupServerAccount(row, ws, chosen);
+    return backupServerAccount(row, ws, chosen, fromStandby);
 }
 
 TableCopyOptions backupCopyOptions()

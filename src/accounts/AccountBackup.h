@@ -20,8 +20,10 @@ QString proposedBackupFile(const AccountRecord &row);
 // of that name as it was; a lost connection or an unreadable account ends the backup
 // with one message. Returns true when a backup was recorded. Compaction and copy
 // failures are thrown as Error ("无法复制文件!" naming the file and the system's text);
-// everything else is told to the user here.
-bool backupAccount(AccountRecord &row, AccountWorkspace &ws);
+// everything else is told to the user here. A SQL Server account is read from a standby
+// when one is there if fromStandby or the account's ApplicationIntent=ReadOnly says so
+// (the same snapshot and row-count check hold there).
+bool backupAccount(AccountRecord &row, AccountWorkspace &ws, bool fromStandby = false);
 
 // How the backup copies the account's tables into the backup file.
 TableCopyOptions backupCopyOptions();

@@ -48,7 +48,11 @@ std::optional<ConfigProblem> checkAccountConfig(const AccountConfig &c, db::Conn
             if (QString problem = account::valueProblem(values[i].first, *texts[i]); !problem.isEmpty())
                 return ConfigProblem{problem, values[i].second};
         }
-        connection = connstr::sqlServer(c.user, c.password, c.database, c.server);
+        if (QString problem = account::valueProblem(QStringLiteral("连接设置"), c.options); !problem.isEmpty())
+            return ConfigProblem{problem, QStringLiteral("dxEdit_ServerName")};
+        // the trial is made as every command but the backup connects
+        connection = connstr::sqlServer(c.user, c.password, c.database, c.server,
+                                        connstr::withServerOption(c.options, QStringLiteral("ApplicationIntent"), {}));
         failFocus = QStringLiteral("dxEdit_ServerName");
     }
     try {

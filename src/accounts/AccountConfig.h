@@ -15,6 +15,7 @@ struct AccountConfig {
     QString database;
     QString user;
     QString password;
+    QString options;   // SQL Server: the further connection settings (AccountRecord::options)
 };
 
 // A refused entry: the message shown and the object name of the box that gets the focus.

@@ -4,6 +4,7 @@
 #include "core/Program.h"
 #include "core/TableLists.h"
 #include "operators/Login.h"
+#include "core/AccountTable.h"
 #include "platform/ConnectionString.h"
 #include "platform/SqliteAttached.h"
 #include "platform/SqliteMaintenance.h"
@@ -106,8 +107,7 @@ bool importAccount(const AccountRecord &row, AccountWorkspace &ws)
     ws.second.close();
     if (row.type == account::SqlServerType) {
         // a failure here ends the command with the general error report
-        ws.second.open(connstr::sqlServer(row.username.trimmed(), row.password.trimmed(),
-                                          row.database.trimmed(), row.server.trimmed()));
+        ws.second.open(accountConnectionString(row));
     } else {
         try {
             ws.second.open(connstr::accessPersisted(row.path.trimmed(), password));

@@ -1,5 +1,6 @@
 #include "accounts/AccountInitCommand.h"
 
+#include "core/AccountTable.h"
 #include "platform/ConnectionString.h"
 #include "platform/UiServices.h"
 
@@ -15,8 +16,7 @@ bool runAccountInit(const AccountRecord &record, db::Connection &connection,
     if (record.type == account::AccessType)
         connectionString = connstr::accessClosed(record.path.trimmed(), accessPassword);
     else if (record.type == account::SqlServerType)
-        connectionString = connstr::sqlServer(record.username.trimmed(), record.password.trimmed(),
-                                                     record.database.trimmed(), record.server.trimmed());
+        connectionString = accountConnectionString(record);
     else
         return false;
 

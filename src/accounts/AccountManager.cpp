@@ -59,10 +59,13 @@ void AccountManager::testAccount()
     if (connection.isEmpty())
         return;
     db::Connection &c = m_workspace.account;
+    m_lastSession.reset();
     try {
         c.close();
         c.open(connection);
         m_table.setValue(QStringLiteral("status"), account::StatusReady);
+        if (c.engine() == db::Engine::Postgres)
+            m_lastSession = db::serverSession(c);
         bool initialised = false;
         {
             std::unique_ptr<db::Cursor> rows = c.query(QStringLiteral("select * from info_selfunit"));
@@ -72,10 +75,21 @@ void AccountManager::testAccount()
         c.close();
     } catch (const Error &e) {
         c.close();
+        m_lastSession.reset();
         showMessage(connectionFailedText(e.text()));
         m_table.setValue(QStringLiteral("status"), account::StatusFailed);
         m_table.setValue(QStringLiteral("init"), QString());
     }
+}
+
+QString AccountManager::serverSessionText(const db::ServerSession &s)
+{
+    QString text = QStringLiteral("%1,%2 应答：%3，").arg(s.host, s.port, s.standby ? QStringLiteral("备用服务器(只读)")
+                                                                              : QStringLiteral("主服务器"));
+    if (!s.encrypted)
+        return text + QStringLiteral("未加密");
+    return text + QStringLiteral("加密 %1，%2").arg(s.protocol, s.certificateVerified ? QStringLiteral("证书已验证")
+                                                                                   : QStringLiteral("证书未验证"));
 }
 
 void AccountManager::deleteAccount()
@@ -104,7 +118,8 @@ void AccountManager::registerCurrent(const AccountConfig &config, const QString 
 {
     const QString name = m_table.current().name;
     if (config.sqlServer)
-        m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server);
+        m_settings.writeSqlServerRegistration(name, config.user, config.password, config.database, config.server,
+                                              config.options);
     else
         m_settings.writeAccessRegistration(name, config.path, defaultUser);
 }
@@ -125,6 +140,7 @@ bool AccountManager::addAccount(const AccountConfig &config)
         row.database = config.database;
         row.username = config.user;
         row.password = config.password;
+        row.options = config.options;
     } else {
         row.path = config.path;
         row.type = account::AccessType;
@@ -152,6 +168,7 @@ AccountConfig AccountManager::currentConfig() const
         config.database = row.database;
         config.user = row.username;
         config.password = row.password;
+        config.options = row.options;
     }
     return config;
 }
@@ -180,6 +197,7 @@ bool AccountManager::changeAccount(const AccountConfig &config)
         row.database = config.database;
         row.username = config.user;
         row.password = config.password;
+        row.options = config.options;
     }
     row.status = account::StatusReady;
     if (refused(account::recordProblem(row)))
@@ -229,6 +247,7 @@ bool AccountManager::newAccount(const QString &name, bool sqlServer, const Serve
     row.database = created->database.trimmed();
     row.username = created->user.trimmed();
     row.password = created->password.trimmed();
+    row.options = created->options;
     row.path = row.server;
     row.type = account::SqlServerType;
     row.status = account::StatusReady;
@@ -295,12 +314,12 @@ bool AccountManager::createAccessAccount(const QString &name)
     return true;
 }
 
-bool AccountManager::backupAccount()
+bool AccountManager::backupAccount(bool fromStandby)
 {
     if (m_table.isEmpty())
         return false;
     AccountRecord row = m_table.current();
-    if (!::backupAccount(row, m_workspace))
+    if (!::backupAccount(row, m_workspace, fromStandby))
         return false;
     m_table.setValue(QStringLiteral("lastbackuptime"), row.lastbackuptime);
     m_table.setValue(QStringLiteral("backupfilepath"), row.backupfilepath);

@@ -5,6 +5,7 @@
 #include "accounts/AccountWorkspace.h"
 #include "core/AccountTable.h"
 #include "core/Settings.h"
+#include "platform/PgEngine.h"
 
 #include <QString>
 #include <functional>
@@ -35,6 +36,11 @@ public:
     // "测试": opens the selected account and finds out whether it is initialised. Also
     // run after a command that replaced the account's data (引入, 升级).
     void testAccount();
+    // What the last test of a SQL Server account reached: the server that answered,
+    // its encryption, primary or standby. nullopt after a failed test or for Access.
+    const std::optional<db::ServerSession> &lastServerSession() const { return m_lastSession; }
+    // "localhost,5433 应答：主服务器，加密 TLSv1.3，证书已验证", ...
+    static QString serverSessionText(const db::ServerSession &session);
 
     // "删除": removes the selected registration (and on request an Access file).
     void deleteAccount();
@@ -57,7 +63,8 @@ public:
 
     // "备份" of the selected account; a recorded backup shows in its row at once. True
     // when a backup was recorded. Compaction and copy failures are thrown as Error.
-    bool backupAccount();
+    // fromStandby: a SQL Server account is read from a standby when one is there.
+    bool backupAccount(bool fromStandby = false);
 
     // "初始化" of the selected account (runAccountInit): showWizard runs on the account
     // connection; the row shows "已初始化" when it committed. True then.
@@ -79,4 +86,5 @@ private:
     AccountWorkspace &m_workspace;
     SettingsFile m_settings;
     std::function<bool()> m_confirm;
+    std::optional<db::ServerSession> m_lastSession;
 };

@@ -19,4 +19,5 @@ struct NewServerAccount {
     QString database;
     QString user;
     QString password;
+    QString options;  // the further connection settings (AccountRecord::options)
 };

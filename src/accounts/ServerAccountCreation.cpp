@@ -58,17 +58,23 @@ ServerAccountCreation::~ServerAccountCreation() = default;
 
 QString ServerAccountCreation::adminOnMaster() const
 {
-    return connstr::sqlServerMaster(input.dbaName, input.dbaPassword, input.server);
+    return connstr::sqlServerMaster(input.dbaName, input.dbaPassword, input.server, workingOptions());
 }
 
 QString ServerAccountCreation::adminOnDatabase() const
 {
-    return connstr::sqlServer(input.dbaName, input.dbaPassword, input.database, input.server);
+    return connstr::sqlServer(input.dbaName, input.dbaPassword, input.database, input.server, workingOptions());
+}
+
+QString ServerAccountCreation::workingOptions() const
+{
+    // the wizard builds the database on the primary
+    return connstr::withServerOption(input.options, QStringLiteral("ApplicationIntent"), {});
 }
 
 QString ServerAccountCreation::ownerOnDatabase() const
 {
-    return connstr::sqlServer(input.owner, input.ownerPassword, input.database, input.server);
+    return connstr::sqlServer(input.owner, input.ownerPassword, input.database, input.server, workingOptions());
 }
 
 bool ServerAccountCreation::connectAsAdministrator()

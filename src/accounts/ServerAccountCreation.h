@@ -22,6 +22,9 @@ struct ServerAccountInput {
     QString server;
     QString dbaName;
     QString dbaPassword;
+    // The further settings of the server connection (Encrypt, Failover Partner, ...;
+    // AccountRecord::options), for every connection of the wizard and the account.
+    QString options;
     // page 2
     QString database;
     QString dataFile;
@@ -106,6 +109,7 @@ public:
     static QString backupFileFor(const QString &backupFile, const QString &device);
 
 private:
+    QString workingOptions() const;
     QString adminOnMaster() const;
     QString adminOnDatabase() const;
     QString ownerOnDatabase() const;

@@ -42,6 +42,15 @@ int AccountCommands::test()
         if (r.ok) {
             r.text = row.status + u' ' + row.init;
             r.extra.insert(QStringLiteral("init"), row.init);
+            // which server answered, how the connection is encrypted, primary or standby
+            if (const auto &s = m_session.manager().lastServerSession()) {
+                r.text += u' ' + AccountManager::serverSessionText(*s);
+                r.extra.insert(QStringLiteral("host"), s->host + u',' + s->port);
+                r.extra.insert(QStringLiteral("standby"), s->standby);
+                r.extra.insert(QStringLiteral("encrypted"), s->encrypted);
+                r.extra.insert(QStringLiteral("protocol"), s->protocol);
+                r.extra.insert(QStringLiteral("certificateVerified"), s->certificateVerified);
+            }
         }
     });
 }

@@ -1,5 +1,8 @@
 #include "admin/AdminRequest.h"
 
+#include "platform/ConnectionString.h"
+#include "platform/Error.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -18,17 +21,19 @@ const QList<CommandSpec> &specs()
     static const QList<CommandSpec> list = {
         {"list", "list", "列出设置文件中的每个帐套：类型、数据库、最后备份时间与文件。", {}, 0, 0},
         {"test", "test NAME | --all", "测试帐套：能否联接，是否已初始化。", {"all"}, 0, 1},
-        {"backup", "backup NAME | --all [--to FILE] [--keep N]",
+        {"backup", "backup NAME | --all [--to FILE] [--keep N] [--from-standby]",
          "备份帐套，校验后记入设置文件。--all 时每个帐套备份到备份目录中带日期时间的文件，"
-         "--keep N 只保留该帐套最新的 N 个带日期的备份。",
-         {"all", "to", "keep"}, 0, 1},
+         "--keep N 只保留该帐套最新的 N 个带日期的备份；--from-standby 时 SQL Server 帐套从备用服务器读取"
+         "（没有备用服务器时从主服务器）。",
+         {"all", "to", "keep", "from-standby"}, 0, 1},
         {"verify", "verify FILE [--against NAME]",
          "用 Access 数据库口令打开备份文件，检查完整性并列出各表行数；--against 与帐套各表行数比较。",
          {"against"}, 1, 1},
         {"new-server", "new-server NAME --server HOST[,PORT] --admin LOGIN --database DB --owner LOGIN "
-                       "[--device NAME --device-file FILE]",
-         "按 SQL Server 帐套创建向导的步骤新建帐套并登记。管理员口令与所有者口令为标准输入的第二、三行。",
-         {"server", "admin", "database", "owner", "device", "device-file"}, 1, 1},
+                       "[--device NAME --device-file FILE] [--connection SETTINGS]",
+         "按 SQL Server 帐套创建向导的步骤新建帐套并登记。管理员口令与所有者口令为标准输入的第二、三行。"
+         "--connection 给出联接设置（如 \"Encrypt=yes;Failover Partner=db2,5432\"），记入帐套设置。",
+         {"server", "admin", "database", "owner", "device", "device-file", "connection"}, 1, 1},
         {"init", "init NAME --from FILE", "按帐套初始化向导，用 JSON 文件中的内容初始化帐套。", {"from"}, 1, 1},
         {"import", "import NAME --from FILE", "用另一个帐套文件或备份文件的数据覆盖帐套数据（引入）。", {"from"}, 1, 1},
         {"clear", "clear NAME", "清理帐套的业务数据（业务数据初始化）。", {}, 1, 1},
@@ -70,6 +75,13 @@ QCommandLineOption option(const QString &name)
         return QCommandLineOption(name, QStringLiteral("数据库备份设备逻辑名。"), QStringLiteral("NAME"));
     if (name == "device-file")
         return QCommandLineOption(name, QStringLiteral("数据库备份设备物理文件。"), QStringLiteral("FILE"));
+    if (name == "from-standby")
+        return QCommandLineOption(name, QStringLiteral("从备用服务器读取 SQL Server 帐套的数据。"));
+    if (name == "connection")
+        return QCommandLineOption(name,
+                                  QStringLiteral("联接设置：Encrypt、TrustServerCertificate、Failover Partner、"
+                                                 "MultiSubnetFailover、ApplicationIntent、Connect Timeout。"),
+                                  QStringLiteral("SETTINGS"));
     if (name == "name")
         return QCommandLineOption(name, QStringLiteral("操作员名称。"), QStringLiteral("NAME"));
     if (name == "sheet")
@@ -178,6 +190,19 @@ ParseResult parseAdminCommandLine(const QStringList &given)
     request.owner = value("owner").trimmed();
     request.device = value("device").trimmed();
     request.deviceFile = value("device-file").trimmed();
+    request.fromStandby = has("from-standby") && parser.isSet(QStringLiteral("from-standby"));
+    if (has("connection") && parser.isSet(QStringLiteral("connection"))) {
+        try {
+            const connstr::Settings settings = connstr::parse(parser.value(QStringLiteral("connection")));
+            request.connection = connstr::serverOptionsOf(settings);
+            for (const auto &item : settings.items())
+                if (!connstr::serverOptionKeys().contains(item.first, Qt::CaseInsensitive)
+                    && item.first.compare(QLatin1String("Connection Timeout"), Qt::CaseInsensitive) != 0)
+                    return usageError(QStringLiteral("--connection 中没有“%1”这个设置。").arg(item.first), synopsis);
+        } catch (const Error &e) {
+            return usageError(QStringLiteral("--connection: ") + e.text(), synopsis);
+        }
+    }
     request.operatorName = value("name").trimmed();
     if (has("sheet"))
         request.sheets = parser.values(QStringLiteral("sheet"));

@@ -20,6 +20,8 @@ struct AdminRequest {
     QString from;
     QString server, admin, database, owner, device, deviceFile;
     QStringList sheets;
+    bool fromStandby = false;  // backup --from-standby
+    QString connection;        // new-server --connection: the server connection's further settings
 
     // The commands that change or drop an account's data, which need --yes when no
     // person answers at a terminal.

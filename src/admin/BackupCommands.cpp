@@ -92,7 +92,7 @@ int BackupCommands::backup()
             }
         }
         m_session.commandLine().answerFile(file);
-        if (!m_session.manager().backupAccount())
+        if (!m_session.manager().backupAccount(request.fromStandby))
             return;
         r.ok = true;
         r.text = QStringLiteral("帐套数据备份完成!");

@@ -21,6 +21,7 @@ int CreationCommands::newServer()
         in.server = request.server;
         in.dbaName = request.admin;
         in.dbaPassword = adminPassword->trimmed();
+        in.options = request.connection;
         in.database = request.database;
         // as when the database name box is left: the file boxes follow the name
         in.dataFile = ServerAccountCreation::dataFileFor(in.dataFile, in.database);
@@ -37,7 +38,7 @@ int CreationCommands::newServer()
         const AccountManager::ServerAccountSource fromOptions = [&]() -> std::optional<NewServerAccount> {
             if (!work.runAllPages(gauge, gauge))
                 return std::nullopt;
-            return NewServerAccount{in.server, in.database, in.owner, in.ownerPassword};
+            return NewServerAccount{in.server, in.database, in.owner, in.ownerPassword, in.options};
         };
         try {
             if (r.name.isEmpty())

@@ -8,7 +8,7 @@ namespace {
 std::vector<QVariant> valuesOf(const AccountRecord &r)
 {
     return {r.name, r.path, r.type, r.status, r.init, r.username, r.password,
-            r.database, r.server, r.lastbackuptime, r.backupfilepath};
+            r.database, r.server, r.lastbackuptime, r.backupfilepath, r.options};
 }
 
 }  // namespace
@@ -29,6 +29,8 @@ std::vector<db::Field> AccountTable::accountFields()
         text("status", 4),     text("init", 8),       text("username", 20),
         text("password", 20),  text("database", 20),  text("server", 20),
         text("lastbackuptime", 20), text("backupfilepath", 100),
+        // not shown: the server connection's further settings
+        text("options", 1000),
     };
 }
 
@@ -61,6 +63,7 @@ AccountRecord AccountTable::record(int row) const
     r.server = text(8);
     r.lastbackuptime = text(9);
     r.backupfilepath = text(10);
+    r.options = text(11);
     return r;
 }
 
@@ -118,6 +121,18 @@ QString accountConnectionString(const AccountRecord &row)
         return connstr::accessClosed(row.path.trimmed(), Program::instance().accessPassword());
     if (row.type == account::SqlServerType)
         return connstr::sqlServer(row.username.trimmed(), row.password.trimmed(), row.database.trimmed(),
-                                  row.server.trimmed());
+                                  row.server.trimmed(),
+                                  connstr::withServerOption(row.options, QStringLiteral("ApplicationIntent"), {}));
     return {};
+}
+
+QString accountBackupConnectionString(const AccountRecord &row, bool fromStandby)
+{
+    if (row.type != account::SqlServerType)
+        return accountConnectionString(row);
+    const QString options = fromStandby
+        ? connstr::withServerOption(row.options, QStringLiteral("ApplicationIntent"), QStringLiteral("ReadOnly"))
+        : row.options;
+    return connstr::sqlServer(row.username.trimmed(), row.password.trimmed(), row.database.trimmed(),
+                              row.server.trimmed(), options);
 }

@@ -52,5 +52,11 @@ CommandStates commandStates(const AccountRecord &row);
 
 // The connection string that opens the account of row: the Access string (closed form)
 // on the trimmed path, or the SQL Server string from the trimmed login, database and
-// server. Empty for any other type.
+// server, with the account's further server settings (options) except
+// ApplicationIntent: every command but the backup works on the primary. Empty for any
+// other type.
 QString accountConnectionString(const AccountRecord &row);
+// The connection string a backup reads the account through: for a SQL Server account
+// with ApplicationIntent as the account's settings say, or ReadOnly (a standby when one
+// is there) when fromStandby.
+QString accountBackupConnectionString(const AccountRecord &row, bool fromStandby = false);

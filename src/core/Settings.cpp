@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/Program.h"
+#include "platform/ConnectionString.h"
 #include "platform/Error.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
@@ -67,6 +68,30 @@ void writeKeys(IniText &ini, const QString &section, const Keys &keys)
 {
     for (const auto &[key, value] : keys)
         ini.writeString(section, key, value);
+}
+
+// The server connection's further settings after the fixed keys, each as a key of its
+// own (the business application ignores keys it does not know); those options lacks go.
+void writeServerOptions(IniText &ini, const QString &section, const QString &options)
+{
+    const connstr::Settings values = connstr::parse(connstr::serverOptionsOf(connstr::parse(options)));
+    for (const QString &key : connstr::serverOptionKeys()) {
+        const QString value = values.value(key);
+        if (value.isEmpty())
+            ini.eraseKey(section, key);
+        else
+            ini.writeString(section, key, value);
+    }
+    ini.eraseKey(section, QStringLiteral("Connection Timeout"));  // kept as Connect Timeout
+}
+
+// The further settings an account's section holds, as a connection string's keys.
+QString serverOptionsIn(const IniText &ini, const QString &section)
+{
+    connstr::Settings values;
+    for (const QString &key : connstr::serverOptionKeys() + QStringList{QStringLiteral("Connection Timeout")})
+        values.set(key, ini.readString(section, key));
+    return connstr::serverOptionsOf(values);
 }
 
 // The demo account and every SystemConfig default; FirstRun goes right after
@@ -166,7 +191,8 @@ QString account::recordProblem(const AccountRecord &r)
     const std::pair<QString, QString> values[] = {{QStringLiteral("数据库服务器名"), r.server},
                                                   {QStringLiteral("数据库名"), r.database},
                                                   {QStringLiteral("用户名"), r.username},
-                                                  {QStringLiteral("用户口令"), r.password}};
+                                                  {QStringLiteral("用户口令"), r.password},
+                                                  {QStringLiteral("连接设置"), r.options}};
     for (const auto &[label, value] : values) {
         if (QString problem = valueProblem(label, value); !problem.isEmpty())
             return problem;
@@ -246,6 +272,7 @@ std::vector<AccountRecord> SettingsFile::readAccounts() const
             a.database = ini.readString(name, QStringLiteral("Initial Catalog"));
             a.username = ini.readString(name, QStringLiteral("User ID"));
             a.password = ini.readString(name, QStringLiteral("Password"));
+            a.options = serverOptionsIn(ini, name);
         }
         accounts.push_back(a);
     }
@@ -261,7 +288,7 @@ void SettingsFile::writeAccessRegistration(const QString &name, const QString &d
 }
 
 void SettingsFile::writeSqlServerRegistration(const QString &name, const QString &user, const QString &password,
-                                              const QString &catalog, const QString &server)
+                                              const QString &catalog, const QString &server, const QString &options)
 {
     AccountRecord record;
     record.name = name;
@@ -270,15 +297,20 @@ void SettingsFile::writeSqlServerRegistration(const QString &name, const QString
     record.password = password;
     record.database = catalog;
     record.server = server;
+    record.options = options;
     throwIfProblem(account::recordProblem(record));
-    shared(m_path).writeStrings(name, sqlServerKeys(user, password, catalog, server));
+    shared(m_path).update([&](IniText &ini) {
+        writeKeys(ini, name, sqlServerKeys(user, password, catalog, server));
+        writeServerOptions(ini, name, options);
+        return true;
+    });
 }
 
 void SettingsFile::writeRegistration(const AccountRecord &record)
 {
     if (record.type == account::SqlServerType)
         writeSqlServerRegistration(record.name, record.username, record.password, record.database,
-                                   record.server);
+                                   record.server, record.options);
     else
         writeAccessRegistration(record.name, record.path);
 }
@@ -314,6 +346,8 @@ bool SettingsFile::addAccount(const AccountRecord &record)
         if (listHolds(names, record.name))
             return false;
         writeKeys(ini, record.name, registrationKeys(record));
+        if (record.type == account::SqlServerType)
+            writeServerOptions(ini, record.name, record.options);
         names << record.name;
         added = true;
         return true;

@@ -34,6 +34,10 @@ struct AccountRecord {
     QString server;
     QString lastbackuptime;
     QString backupfilepath;
+    // SQL Server: the further settings of the server connection kept in the account's
+    // section (Encrypt, Failover Partner, ...; connstr::serverOptionKeys()), as
+    // "key=value;key=value". Empty for Access.
+    QString options;
 };
 
 // What the settings file can hold, checked before anything changes, by every path that
@@ -90,9 +94,13 @@ public:
     // The registration keys in their fixed order into the account's section.
     void writeAccessRegistration(const QString &name, const QString &dataSource,
                                  const QString &defaultUser = QString());
+    // The server connection's further settings (options) follow the fixed keys; a
+    // setting options lacks is removed from the section.
     void writeSqlServerRegistration(const QString &name, const QString &user, const QString &password,
-                                    const QString &catalog, const QString &server);
-    // By the record's type: path for Access; username, password, database, server for SQL Server.
+                                    const QString &catalog, const QString &server,
+                                    const QString &options = QString());
+    // By the record's type: path for Access; username, password, database, server and
+    // options for SQL Server.
     void writeRegistration(const AccountRecord &record);
     void eraseAccountSection(const QString &name);
 

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/PgEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,4 +38,20 @@ void prepareProgram(const QString &executablePath, const std::function<void(cons
     } catch (const std::exception &e) {
         showError(QString::fromLocal8Bit(e.what()));
     }
+    applyServerNetworkSettings();
+}
+
+void applyServerNetworkSettings()
+{
+    const Program &program = Program::instance();
+    db::ServerNetwork network;
+    QString roots = program.config(QStringLiteral("ServerRootCertificates"), QString()).trimmed();
+    if (!roots.isEmpty() && QDir::isRelativePath(roots))
+        roots = program.inProgramFolder(roots);
+    network.rootCertificates = roots;
+    bool ok = false;
+    const int seconds = program.config(QStringLiteral("ServerNetworkTimeout"), QString()).trimmed().toInt(&ok);
+    if (ok && seconds >= 0)
+        network.lostNetworkSeconds = seconds;
+    db::setServerNetwork(network);
 }

@@ -15,3 +15,10 @@
 // shared with the site's group.
 void prepareProgram(const QString &executablePath, const std::function<void(const QString &)> &showError,
                     const QString &siteFolder = QString());
+
+// How connections to database servers meet the network, from console.conf's [Console]
+// ServerRootCertificates (a PEM file of root certificates, relative to the program
+// folder; the system's store when empty) and ServerNetworkTimeout (seconds of silence
+// after which a lost network ends a connection; default 60, 0 leaves it to the system).
+// Part of prepareProgram.
+void applyServerNetworkSettings();

@@ -29,11 +29,15 @@ QString access(const QString &path, const QString &password, const char *persist
 }
 
 QString server(const QString &user, const QString &password, const QString &catalogPiece,
-               const QString &server)
+               const QString &server, const QString &options)
 {
-    return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + quoted(user) + ";" + "Password="
+    QString text = "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + quoted(user) + ";" + "Password="
         + quoted(password) + ";" + catalogPiece + "Data Source=" + quoted(server) + ";"
         + "Use Procedure for Prepare=1;" + "Auto Translate=True;" + "Packet Size=4096";
+    const QString extra = serverOptionsOf(parse(options));
+    if (!extra.isEmpty())
+        text += ";" + extra;
+    return text;
 }
 
 bool isSeparator(QChar c) { return c == '/' || c == '\\'; }
@@ -56,14 +60,47 @@ QString accessReadOnly(const QString &path, const QString &password)
 }
 
 QString sqlServer(const QString &user, const QString &password, const QString &database,
-                  const QString &serverName)
+                  const QString &serverName, const QString &options)
 {
-    return server(user, password, "Initial Catalog=" + quoted(database) + ";", serverName);
+    return server(user, password, "Initial Catalog=" + quoted(database) + ";", serverName, options);
 }
 
-QString sqlServerMaster(const QString &user, const QString &password, const QString &serverName)
+QString sqlServerMaster(const QString &user, const QString &password, const QString &serverName,
+                        const QString &options)
 {
-    return server(user, password, QStringLiteral("Initial Catalog=master;"), serverName);
+    return server(user, password, QStringLiteral("Initial Catalog=master;"), serverName, options);
+}
+
+const QStringList &serverOptionKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("Encrypt"),           QStringLiteral("TrustServerCertificate"),
+        QStringLiteral("Failover Partner"),  QStringLiteral("MultiSubnetFailover"),
+        QStringLiteral("ApplicationIntent"), QStringLiteral("Connect Timeout"),
+    };
+    return keys;
+}
+
+QString serverOptionsOf(const Settings &settings)
+{
+    QStringList pieces;
+    for (const QString &key : serverOptionKeys()) {
+        QString value = settings.value(key);
+        if (value.trimmed().isEmpty() && key == QLatin1String("Connect Timeout"))
+            value = settings.value(QStringLiteral("Connection Timeout"));
+        if (!value.trimmed().isEmpty())
+            pieces << key + "=" + quoted(value);
+    }
+    return pieces.join(u';');
+}
+
+QString withServerOption(const QString &options, const QString &key, const QString &value)
+{
+    Settings settings = parse(options);
+    settings.set(key, value);
+    if (key == QLatin1String("Connect Timeout"))
+        settings.set(QStringLiteral("Connection Timeout"), QString());
+    return serverOptionsOf(settings);
 }
 
 QString excel(const QString &file)

@@ -7,10 +7,13 @@
 // so that parse() gives every value back exactly. Errors never show a value.
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
 namespace connstr {
+
+class Settings;
 
 // A value as it goes after "key=": unchanged when it reads back as it stands; otherwise
 // enclosed in double quotes, or in single quotes when it holds a double quote, or (when
@@ -27,11 +30,25 @@ QString accessPersisted(const QString &path, const QString &password);
 // The persisted form with "Mode=Read": the file is opened for reading only (a file the
 // import reads, which may be another account or a backup).
 QString accessReadOnly(const QString &path, const QString &password);
-// A database on the server.
+// A database on the server. options: further settings of the server connection (see
+// serverOptionKeys()) as "key=value;key=value", appended after the fixed pieces.
 QString sqlServer(const QString &user, const QString &password, const QString &database,
-                  const QString &server);
+                  const QString &server, const QString &options = QString());
 // The server's maintenance database ("Initial Catalog=master;").
-QString sqlServerMaster(const QString &user, const QString &password, const QString &server);
+QString sqlServerMaster(const QString &user, const QString &password, const QString &server,
+                        const QString &options = QString());
+
+// The settings of a server connection beyond the fixed pieces, as SQL Server's connection
+// strings spell them: Encrypt, TrustServerCertificate, Failover Partner,
+// MultiSubnetFailover, ApplicationIntent, Connect Timeout (also read as Connection
+// Timeout). An account keeps them as keys of its section in the settings file.
+const QStringList &serverOptionKeys();
+// The options among settings, in serverOptionKeys() order ("Connection Timeout" given
+// as "Connect Timeout"), joined as "key=value;key=value" with values quoted as needed;
+// empty values are left out.
+QString serverOptionsOf(const Settings &settings);
+// options with key set to value (removed when value is empty).
+QString withServerOption(const QString &options, const QString &key, const QString &value);
 // An Excel 8.0 workbook.
 QString excel(const QString &file);
 // A folder of dBase tables; a doubled trailing separator is reduced to one.

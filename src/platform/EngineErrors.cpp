@@ -56,6 +56,21 @@ QString postgresConnect(bool usedPassword, const QString &engineText)
                     engineText);
 }
 
+QString postgresEncryption(const QString &server, bool verifying, const QString &engineText)
+{
+    const QString what = verifying
+        ? QStringLiteral("与数据库服务器 %1 的加密联接没有建立：服务器的证书没有通过验证"
+                         "（证书不是受信任的机构签发的，或者证书上没有 %1 这个名字），或者服务器不支持加密。")
+              .arg(server)
+        : QStringLiteral("与数据库服务器 %1 的加密联接没有建立：服务器不支持加密。").arg(server);
+    const QString rule = QStringLiteral(
+        "联接其他计算机上的服务器时总是加密并验证服务器的证书（帐套设置没有 Encrypt 时也是如此），"
+        "联接本机的服务器时可以不加密；根证书取自系统的证书库，或者 console.conf 中 [Console] "
+        "ServerRootCertificates 指定的文件。帐套设置 TrustServerCertificate=yes 只加密、不验证证书，"
+        "Encrypt=no 不加密。");
+    return withLine(what + QLatin1Char('\n') + rule, engineText);
+}
+
 QString postgresLost(const QString &engineText)
 {
     return withLine(QStringLiteral("与数据库服务器的联接断开了。"), engineText);

@@ -13,9 +13,10 @@ namespace db {
 
 namespace pg {
 
-PgConnection::PgConnection(PGconn *conn) : m_shared(std::make_shared<Shared>())
+PgConnection::PgConnection(PGconn *conn, bool certificateVerified) : m_shared(std::make_shared<Shared>())
 {
     m_shared->conn = conn;
+    m_shared->certificateVerified = certificateVerified;
 }
 
 void PgConnection::settle()
@@ -495,98 +496,6 @@ PgConnection &pgOf(Connection &connection)
 }  // namespace pg
 
 using namespace pg;
-
-namespace {
-
-// A value in a libpq connection text: quoted, with backslash and quote escaped.
-QByteArray conninfoValue(const QByteArray &value)
-{
-    QByteArray quoted = "'";
-    for (const char c : value) {
-        if (c == '\\' || c == '\'')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '\'';
-}
-
-// A password file that cannot exist, so that libpq never reads ~/.pgpass.
-const char NoPasswordFile[] = "/dev/null/console-no-password-file";
-
-}  // namespace
-
-std::unique_ptr<EngineConnection> openPostgres(const connstr::Settings &settings)
-{
-    QString host = settings.value(QStringLiteral("Data Source"));
-    QString port;
-    const qsizetype comma = host.lastIndexOf(',');
-    if (comma >= 0) {
-        port = host.mid(comma + 1).trimmed();
-        host = host.left(comma).trimmed();
-    }
-    // As SQL Server: no name, "." and "(local)" are the server on this machine.
-    if (host.isEmpty() || host == "." || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
-        host = QStringLiteral("localhost");
-    if (port.isEmpty())
-        port = QStringLiteral("5432");
-    QString database = settings.value(QStringLiteral("Initial Catalog"));
-    if (database.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0)
-        database = QStringLiteral("postgres");
-    const QString user = settings.value(QStringLiteral("User ID"));
-    // libpq would take the operating system's user and its default database instead.
-    if (user.isEmpty())
-        throw Error(QStringLiteral("没有指定数据库登录用户名(User ID)，不能联接数据库服务器。"));
-    if (database.isEmpty())
-        throw Error(QStringLiteral("没有指定数据库名(Initial Catalog)，不能联接数据库服务器。"));
-
-    // Every setting libpq would otherwise take from the environment (PGHOST, PGUSER,
-    // PGPASSWORD, PGSERVICE, PGSSLMODE, ...) or from ~/.pgpass is given here: what we
-    // have, else libpq's built-in default, else empty.
-    const std::map<QByteArray, QByteArray> ours = {
-        {"host", host.toUtf8()},
-        {"port", port.toUtf8()},
-        {"dbname", database.toUtf8()},
-        {"user", user.toUtf8()},
-        {"password", settings.value(QStringLiteral("Password")).toUtf8()},
-        {"passfile", NoPasswordFile},
-        {"client_encoding", "UTF8"},
-        {"options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres"},
-        {"connect_timeout", "15"},
-        {"application_name", "console"},
-    };
-    QByteArray conninfo;
-    const auto add = [&conninfo](const QByteArray &key, const QByteArray &value) {
-        conninfo += key + '=' + conninfoValue(value) + ' ';
-    };
-    for (const auto &[key, value] : ours)
-        add(key, value);
-    if (PQconninfoOption *defaults = PQconndefaults()) {
-        for (const PQconninfoOption *option = defaults; option->keyword; ++option) {
-            const QByteArray key = option->keyword;
-            if (!option->envvar || ours.count(key) || key == "service")
-                continue;
-            add(key, option->compiled ? QByteArray(option->compiled) : QByteArray());
-        }
-        PQconninfoFree(defaults);
-    }
-
-    PGconn *conn = PQconnectdb(conninfo.constData());
-    if (!conn)
-        throw Error(QStringLiteral("out of memory"));
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString text =
-            engineerror::postgresConnect(PQconnectionUsedPassword(conn), trimmedError(PQerrorMessage(conn)));
-        PQfinish(conn);
-        throw Error(text);
-    }
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
-    // libpq sends PGDATESTYLE after our options; the program reads dates in ISO form
-    if (qEnvironmentVariableIsSet("PGDATESTYLE")) {
-        PGresult *set = PQexec(conn, "SET DateStyle TO 'ISO, YMD'");
-        PQclear(set);
-    }
-    return std::make_unique<PgConnection>(conn);
-}
 
 QString pgEncryptPassword(Connection &connection, const QString &login, const QString &password)
 {

@@ -8,6 +8,43 @@
 
 namespace db {
 
+// How connections to a server meet the network; set once from the program's
+// configuration, the same for every connection opened afterwards.
+struct ServerNetwork {
+    // PEM file of the root certificates that verify servers' certificates; empty for
+    // the system's store.
+    QString rootCertificates;
+    // A connection whose network stays silent this many seconds (no answer to TCP
+    // keep-alives, data sent and never acknowledged) is given up, and the statement
+    // waiting on it fails. 0 leaves it to the operating system.
+    int lostNetworkSeconds = 60;
+};
+void setServerNetwork(const ServerNetwork &network);
+ServerNetwork serverNetwork();
+// The system's store of root certificates (Debian's bundle).
+QString systemRootCertificates();
+
+// libpq's sslmode for a connection to host by the connection string's Encrypt and
+// TrustServerCertificate values: "verify-full" when encryption is asked (Encrypt yes,
+// true, mandatory or strict) and for another machine when Encrypt is not given;
+// "require" when the certificate is trusted without a check (not with strict);
+// "disable" for Encrypt no, false or optional; "prefer" for this machine when Encrypt
+// is not given. Throws Error for a value it does not know.
+QByteArray pgSslMode(const QString &encrypt, const QString &trustServerCertificate, const QString &host);
+// Whether host names this machine (localhost, 127.x.x.x, ::1, a socket folder).
+bool isLocalHost(const QString &host);
+
+// What a server connection reached.
+struct ServerSession {
+    QString host;
+    QString port;
+    bool encrypted = false;
+    QString protocol;  // "TLSv1.3", ...; empty when not encrypted
+    bool certificateVerified = false;
+    bool standby = false;
+};
+ServerSession serverSession(Connection &connection);
+
 // The column kind of a PostgreSQL type OID with its type modifier (sizes, precision).
 FieldKind pgKindFromType(unsigned int typeOid, int typmod, int *size = nullptr);
 

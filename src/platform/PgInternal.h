@@ -67,6 +67,7 @@ struct Shared {
     // is committed before any other statement runs, and is no transaction of the caller.
     bool readerTransaction = false;
     int batchCursors = 0;
+    bool certificateVerified = false;  // the connection was made with sslmode verify-full
     ~Shared() { PQfinish(conn); }
 };
 
@@ -117,7 +118,7 @@ class PgStatement;
 
 class PgConnection final : public EngineConnection {
 public:
-    explicit PgConnection(PGconn *conn);
+    explicit PgConnection(PGconn *conn, bool certificateVerified = false);
 
     PGconn *conn() const { return m_shared->conn; }
     std::weak_ptr<Shared> shared() const { return m_shared; }

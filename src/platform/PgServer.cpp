@@ -113,10 +113,11 @@ void PgServer::checkExistingLogin(const QString &name, const QString &password)
 {
     // Other accounts may use the login with its own password, which must stay: the
     // login is kept when the password logs in, and refused otherwise.
-    const QString server = connstr::parse(m_connection.connectionString()).value(QStringLiteral("Data Source"));
+    const connstr::Settings settings = connstr::parse(m_connection.connectionString());
+    const QString server = settings.value(QStringLiteral("Data Source"));
     Connection trial;
     try {
-        trial.open(connstr::sqlServerMaster(name, password, server));
+        trial.open(connstr::sqlServerMaster(name, password, server, connstr::serverOptionsOf(settings)));
     } catch (const Error &e) {
         throw Error(QStringLiteral("登录用户 %1 已存在，所输入的口令不能登录:").arg(name) + QChar(u'\r') + e.text());
     }

@@ -2,6 +2,7 @@
 
 #include "core/Program.h"
 #include "operators/Login.h"
+#include "core/AccountTable.h"
 #include "platform/ConnectionString.h"
 #include "platform/Gbk.h"
 #include "platform/Transaction.h"
@@ -385,8 +386,7 @@ Outcome connectAndRun(const AccountRecord &row, const QString &file, db::Connect
     destination.close();
     if (row.type == account::SqlServerType) {
         // a failure here ends the command with the general error report
-        destination.open(connstr::sqlServer(row.username.trimmed(), row.password.trimmed(), row.database.trimmed(),
-                                            row.server.trimmed()));
+        destination.open(accountConnectionString(row));
     } else {
         try {
             destination.open(connstr::accessPersisted(row.path.trimmed(), password));

@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -357,6 +361,54 @@ TEST(ChangeCommand, ServerRenameKeepsTheOldSectionUnlistedAndTakesTheBackupRecor
     inst.settings().writeBackupKeys("B", "2005-01-01 00:00:00", "/b/b.bck");
     w.press("dxBarLargeButton_Modify");
     EXPECT_EQ(inst.value("B", "LastBackupTime"), "2005-01-01 00:00:00");
+}
+
+// 联接设置 beside the server's name: the settings the account has, changed in their own
+// dialog, kept after the registration; 测试 then says what answered.
+TEST(ChangeCommand, ServerConnectionSettingsAreOfferedAndKept)
+{
+    Installation inst;
+    std::unique_ptr<PgAccount> pg = PgAccount::create(Content::Template);
+    if (!pg)
+        return;
+    inst.registerServer("A", *pg);
+    IniFile(inst.settings().path()).writeString("A", "Connection Timeout", "7");
+    IniFile(inst.settings().path()).writeString("A", "MultiSubnetFailover", "yes");
+    inst.writeAccountList({"A"}, "A");
+    ManagerWindow w;
+    whenModal([&](QWidget *dialog) {
+        whenModal([&](QWidget *options) {
+            EXPECT_EQ(options->windowTitle(), QStringLiteral("联接设置"));
+            EXPECT_EQ(find<QSpinBox>(options, "SpinEdit_ConnectTimeout")->value(), 7);
+            EXPECT_EQ(find<QComboBox>(options, "ComboBox_Encrypt")->currentData().toString(), "");
+            EXPECT_FALSE(find<QCheckBox>(options, "CheckBox_TrustServerCertificate")->isChecked());
+            auto *encrypt = find<QComboBox>(options, "ComboBox_Encrypt");
+            encrypt->setCurrentIndex(encrypt->findData("no"));
+            setText(options, "dxEdit_FailoverPartner", "127.0.0.1,1");
+            find<QCheckBox>(options, "CheckBox_ReadOnlyBackup")->setChecked(true);
+            click(options, "BitBtn_ok");
+        });
+        click(dialog, "Button_ConnectOptions");
+        click(dialog, "BitBtn_ok");
+    });
+    w.press("dxBarLargeButton_Modify");
+    EXPECT_TRUE(allModalsServed());
+    EXPECT_EQ(keysOf(inst, "A"), serverKeys + QStringList({"MultiSubnetFailover", "Encrypt", "Failover Partner",
+                                                           "ApplicationIntent", "Connect Timeout"}));
+    EXPECT_EQ(inst.value("A", "Encrypt"), "no");
+    EXPECT_EQ(inst.value("A", "Failover Partner"), "127.0.0.1,1");
+    EXPECT_EQ(inst.value("A", "ApplicationIntent"), "ReadOnly");
+    EXPECT_EQ(inst.value("A", "Connect Timeout"), "7");
+    EXPECT_EQ(w.table().current().options,
+              "Encrypt=no;Failover Partner=127.0.0.1,1;MultiSubnetFailover=yes;ApplicationIntent=ReadOnly;Connect Timeout=7");
+
+    w.press("dxBarLargeButton_Connect");
+    EXPECT_EQ(w.table().current().status, QStringLiteral("就绪")) << inst.ui.messageTexts().join("|").toStdString();
+    EXPECT_EQ(w.table().current().init, QStringLiteral("未初始化"));
+    auto *label = w.window->findChild<QLabel *>("Label_Connection");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isVisibleTo(w.window));
+    EXPECT_EQ(label->text(), "A：" + pg->server + QStringLiteral(" 应答：主服务器，未加密")) << label->text().toStdString();
 }
 
 TEST(ChangeCommand, RefusesTheNameOfAnotherAccount)

@@ -231,6 +231,48 @@ TEST(Settings, RegistrationsInTheirKeyOrderAndReadBack)
     EXPECT_EQ(ini.readString("S", "Password"), "p;w=d");
 }
 
+// The server connection's further settings are keys of the account's section after the
+// registration the business application reads, which stays as it was; a setting no
+// longer given goes, and "Connection Timeout" is kept as "Connect Timeout".
+TEST(Settings, ServerConnectionSettingsFollowTheRegistration)
+{
+    TempDir dir;
+    SettingsFile file(dir.file("ltSystem.Ini"));
+    const QStringList registration = {"Database", "Provider", "Persist Security Info", "User ID", "Password",
+                                      "Initial Catalog", "Data Source", "Use Procedure for Prepare", "Auto Translate",
+                                      "Packet Size"};
+    AccountRecord r;
+    r.name = "S";
+    r.type = account::SqlServerType;
+    r.username = "sa";
+    r.password = "pw";
+    r.database = "db1";
+    r.server = "db1.example.com,5432";
+    r.options = "Connection Timeout=30;Encrypt=strict;Failover Partner=db2.example.com,5433";
+    ASSERT_TRUE(file.addAccount(r));
+    IniFile ini(file.path());
+    EXPECT_EQ(ini.keys("S"), registration + QStringList({"Encrypt", "Failover Partner", "Connect Timeout"}));
+    EXPECT_EQ(ini.readString("S", "Failover Partner"), "db2.example.com,5433");
+    EXPECT_EQ(ini.readString("S", "Data Source"), "db1.example.com,5432");
+    ASSERT_EQ(file.readAccounts().size(), 1u);
+    EXPECT_EQ(file.readAccounts()[0].options, "Encrypt=strict;Failover Partner=db2.example.com,5433;Connect Timeout=30");
+
+    // another program's "Connection Timeout" reads as Connect Timeout
+    ini.eraseKey("S", "Connect Timeout");
+    ini.writeString("S", "Connection Timeout", "9");
+    EXPECT_EQ(file.readAccounts()[0].options, "Encrypt=strict;Failover Partner=db2.example.com,5433;Connect Timeout=9");
+
+    file.writeSqlServerRegistration("S", "sa", "pw", "db1", "db1.example.com,5432", "TrustServerCertificate=yes");
+    EXPECT_EQ(ini.keys("S"), registration + QStringList({"TrustServerCertificate"}));
+    file.writeSqlServerRegistration("S", "sa", "pw", "db1", "db1.example.com,5432");
+    EXPECT_EQ(ini.keys("S"), registration);
+    EXPECT_TRUE(file.readAccounts()[0].options.isEmpty());
+
+    r.name = "T";
+    r.options = QStringLiteral("Failover Partner=a\nb");
+    EXPECT_TRUE(account::recordProblem(r).contains(QStringLiteral("连接设置"))) << account::recordProblem(r).toStdString();
+}
+
 TEST(Settings, DefaultAccountRule)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Db.h"
 #include "platform/Error.h"
+#include "platform/PgEngine.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,73 @@ TEST(ConnectionString, BuildsEveryTextExactly)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.built, c.expected) << c.name;
+}
+
+// The server connection's further settings go after the fixed pieces, in one order,
+// and read back as given; empty ones are left out.
+TEST(ConnectionString, ServerOptionsRoundTrip)
+{
+    const QString fixed = "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=pw;Initial Catalog=acc;"
+                          "Data Source=srv;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096";
+    const std::pair<QString, QString> cases[] = {
+        {"", fixed},
+        {"Encrypt=strict", fixed + ";Encrypt=strict"},
+        {"Failover Partner=db2,5433;Encrypt=yes;TrustServerCertificate=true",
+         fixed + ";Encrypt=yes;TrustServerCertificate=true;Failover Partner=db2,5433"},
+        {"ApplicationIntent=ReadOnly;MultiSubnetFailover=yes;Connection Timeout=30",
+         fixed + ";MultiSubnetFailover=yes;ApplicationIntent=ReadOnly;Connect Timeout=30"},
+        {"Encrypt=;Connect Timeout=5;Connection Timeout=9", fixed + ";Connect Timeout=5"},
+        {"Failover Partner=\" db;2\"", fixed + ";Failover Partner=\" db;2\""},
+    };
+    for (const auto &[options, expected] : cases) {
+        const QString built = connstr::sqlServer("sa", "pw", "acc", "srv", options);
+        EXPECT_EQ(built, expected) << options.toStdString();
+        const auto settings = connstr::parse(built);
+        EXPECT_EQ(settings.value("Packet Size"), "4096");
+        EXPECT_EQ(connstr::serverOptionsOf(settings), connstr::serverOptionsOf(connstr::parse(options)));
+    }
+    EXPECT_EQ(connstr::parse(connstr::sqlServer("sa", "pw", "acc", "srv", "Failover Partner=\" db;2\""))
+                  .value("Failover Partner"),
+              " db;2");
+    EXPECT_EQ(connstr::withServerOption("Encrypt=yes;ApplicationIntent=ReadOnly", "ApplicationIntent", ""), "Encrypt=yes");
+    EXPECT_EQ(connstr::withServerOption("Connection Timeout=3", "Connect Timeout", "7"), "Connect Timeout=7");
+    EXPECT_EQ(connstr::sqlServerMaster("sa", "", "srv", "Encrypt=no"),
+              "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=;Initial Catalog=master;"
+              "Data Source=srv;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;Encrypt=no");
+}
+
+// Encrypt and TrustServerCertificate as libpq's sslmode: verified by default to another
+// machine, optional on this one, unchecked only when trusted, off only when asked.
+TEST(ConnectionString, EncryptionSettingsGiveSslModes)
+{
+    struct Case {
+        const char *encrypt;
+        const char *trust;
+        const char *host;
+        const char *mode;
+    };
+    const Case cases[] = {
+        {"", "", "db.example.com", "verify-full"},
+        {"", "yes", "10.0.0.5", "require"},
+        {"", "", "localhost", "prefer"},
+        {"", "", "127.0.0.1", "prefer"},
+        {"", "", "127.1.2.3", "prefer"},
+        {"", "", "::1", "prefer"},
+        {"", "", "/run/postgresql", "prefer"},
+        {"yes", "", "localhost", "verify-full"},
+        {"TRUE", "no", "db", "verify-full"},
+        {"Mandatory", "", "db", "verify-full"},
+        {"yes", "true", "db", "require"},
+        {"strict", "yes", "db", "verify-full"},
+        {"strict", "", "localhost", "verify-full"},
+        {"no", "", "db", "disable"},
+        {"false", "yes", "db", "disable"},
+        {"Optional", "", "localhost", "disable"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(db::pgSslMode(c.encrypt, c.trust, c.host), c.mode) << c.encrypt << "/" << c.trust << "/" << c.host;
+    EXPECT_THROW(db::pgSslMode("maybe", "", "db"), Error);
+    EXPECT_THROW(db::pgSslMode("yes", "sometimes", "db"), Error);
 }
 
 TEST(ConnectionString, CompactionRefusesOtherVersions)

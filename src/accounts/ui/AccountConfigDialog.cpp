@@ -1,5 +1,7 @@
 #include "accounts/ui/AccountConfigDialog.h"
 
+#include "accounts/ui/ServerOptionsButton.h"
+
 #include "core/ui/DialogButtons.h"
 #include "core/ui/EnterMovesFocus.h"
 #include "platform/UiServices.h"
@@ -81,7 +83,12 @@ AccountConfigDialog::AccountConfigDialog(const QString &caption, const QString &
         m_password = edit(group, "dxEdit_Password");
         m_password->setEchoMode(QLineEdit::Password);
         form->addRow(QStringLiteral("帐套名称:"), m_name1);
-        form->addRow(QStringLiteral("服务器名:"), m_server);
+        // the server's further connection settings (encryption, failover partner, ...)
+        m_serverOptions = new ServerOptionsButton(group);
+        auto *serverRow = new QHBoxLayout;
+        serverRow->addWidget(m_server, 1);
+        serverRow->addWidget(m_serverOptions);
+        form->addRow(QStringLiteral("服务器名:"), serverRow);
         form->addRow(QStringLiteral("数据库名:"), m_database);
         form->addRow(QStringLiteral("用 户 名:"), m_user);
         form->addRow(QStringLiteral("用户口令:"), m_password);
@@ -135,6 +142,7 @@ void AccountConfigDialog::fill(const AccountConfig &c)
         m_database->setText(c.database);
         m_user->setText(c.user);
         m_password->setText(c.password);
+        m_serverOptions->setOptions(c.options);
     } else {
         m_name->setText(c.name);
         m_path->setText(c.path);
@@ -151,6 +159,7 @@ AccountConfig AccountConfigDialog::config() const
         c.database = m_database->text().trimmed();
         c.user = m_user->text().trimmed();
         c.password = m_password->text().trimmed();
+        c.options = m_serverOptions->options();
     } else {
         c.name = m_name->text().trimmed();
         c.path = m_path->text().trimmed();

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolBar>
@@ -69,6 +70,11 @@ Tw_AccountManage::Tw_AccountManage(QWidget *parent) : QWidget(parent), m_manager
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_grid, 1);
+    m_connection = new QLabel(this);
+    m_connection->setObjectName(QStringLiteral("Label_Connection"));
+    m_connection->setContentsMargins(4, 2, 4, 2);
+    m_connection->setVisible(false);
+    layout->addWidget(m_connection);
 
     connect(&m_table, &db::RecordSet::currentChanged, this, [this] {
         if (!m_busy)
@@ -214,7 +220,14 @@ void Tw_AccountManage::addAccount()
 
 void Tw_AccountManage::testAccount()
 {
-    run([this] { m_manager.testAccount(); });
+    run([this] {
+        const QString name = m_table.current().name;
+        m_manager.testAccount();
+        const auto &session = m_manager.lastServerSession();
+        m_connection->setText(session ? name + QStringLiteral("：") + AccountManager::serverSessionText(*session)
+                                      : QString());
+        m_connection->setVisible(session.has_value());
+    });
 }
 
 void Tw_AccountManage::backupAccount()

@@ -10,6 +10,7 @@
 
 class DataGrid;
 class QAction;
+class QLabel;
 class QToolBar;
 
 // "帐套管理": every registered account with its state, and the maintenance commands on
@@ -58,6 +59,8 @@ private:
 
     AccountTable m_table;
     AccountWorkspace m_workspace;
+    // Below the grid: what the last 测试 of a SQL Server account reached.
+    QLabel *m_connection = nullptr;
     AccountManager m_manager;
     QToolBar *m_toolBar = nullptr;
     DataGrid *m_grid = nullptr;

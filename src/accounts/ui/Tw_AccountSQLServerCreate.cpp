@@ -1,5 +1,7 @@
 #include "accounts/ui/Tw_AccountSQLServerCreate.h"
 
+#include "accounts/ui/ServerOptionsButton.h"
+
 #include "core/ui/EnterMovesFocus.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/UiResources.h"
@@ -205,7 +207,12 @@ Tw_AccountSQLServerCreate::Tw_AccountSQLServerCreate(QWidget *owner)
         dxEdit_Server_Name = edit(page, QStringLiteral("dxEdit_Server_Name"));
         dxEdit_DBA_Name = edit(page, QStringLiteral("dxEdit_DBA_Name"));
         dxEdit_DBA_Password = passwordEdit(page, QStringLiteral("dxEdit_DBA_Password"));
-        form->addRow(QStringLiteral("数据库服务器名:"), dxEdit_Server_Name);
+        // the server's further connection settings (encryption, failover partner, ...)
+        m_serverOptions = new ServerOptionsButton(page);
+        auto *serverRow = new QHBoxLayout;
+        serverRow->addWidget(dxEdit_Server_Name, 1);
+        serverRow->addWidget(m_serverOptions);
+        form->addRow(QStringLiteral("数据库服务器名:"), serverRow);
         form->addRow(QStringLiteral("数据库管理员注册名:"), dxEdit_DBA_Name);
         form->addRow(QStringLiteral("注册口令:"), dxEdit_DBA_Password);
         layout->addLayout(form);
@@ -375,7 +382,7 @@ Tw_AccountSQLServerCreate::~Tw_AccountSQLServerCreate() = default;
 NewServerAccount Tw_AccountSQLServerCreate::newAccount() const
 {
     return {dxEdit_Server_Name->text().trimmed(), dxEdit_Database_Name->text().trimmed(),
-            dxEdit_UserName->text().trimmed(), dxEdit_Password->text().trimmed()};
+            dxEdit_UserName->text().trimmed(), dxEdit_Password->text().trimmed(), m_serverOptions->options()};
 }
 
 void Tw_AccountSQLServerCreate::showPage(int page)
@@ -412,6 +419,7 @@ void Tw_AccountSQLServerCreate::readInput()
     in.server = dxEdit_Server_Name->text().trimmed();
     in.dbaName = dxEdit_DBA_Name->text().trimmed();
     in.dbaPassword = dxEdit_DBA_Password->text().trimmed();
+    in.options = m_serverOptions->options();
     in.database = dxEdit_Database_Name->text().trimmed();
     in.dataFile = dxButtonEdit_Data_Device_PhysName->text().trimmed();
     in.dataSizeMb = SpinEdit_data_device->value();

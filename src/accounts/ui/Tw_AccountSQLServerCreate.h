@@ -34,6 +34,7 @@ public:
     QLineEdit *dxEdit_Server_Name;
     QLineEdit *dxEdit_DBA_Name;
     QLineEdit *dxEdit_DBA_Password;
+    class ServerOptionsButton *m_serverOptions = nullptr;
     // page 2
     QLineEdit *dxEdit_Database_Name;
     QLineEdit *dxButtonEdit_Data_Device_PhysName;
