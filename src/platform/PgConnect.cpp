@@ -2,6 +2,7 @@
 // its failover partner, encryption and certificate checks, time-outs and keep-alives.
 
 #include "platform/EngineErrors.h"
+#include "platform/NetworkWait.h"
 #include "platform/PgEngine.h"
 #include "platform/PgInternal.h"
 
@@ -104,8 +105,16 @@ PGconn *connectOnce(const std::vector<std::pair<QByteArray, QByteArray>> &settin
     while (step != CONNECTION_BAD && polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
         pollfd fd{PQsocket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const qint64 left = deadline.remainingTime();
-        const int ready = fd.fd < 0 ? 1 : ::poll(&fd, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        // A window waiting on the connection is asked between slices whether to go on.
+        const qint64 slice = NetworkWait::active() ? (left < 0 ? 100 : std::min<qint64>(left, 100)) : left;
+        const int ready = fd.fd < 0 ? 1 : ::poll(&fd, 1, slice < 0 ? -1 : int(std::min<qint64>(slice, 1 << 30)));
         if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && !NetworkWait::keepWaiting()) {
+            PQfinish(conn);
+            throw Error(QStringLiteral("联接数据库服务器 %1 (端口 %2) 已取消。").arg(endpoint.host, endpoint.port));
+        }
+        if (ready == 0 && !deadline.hasExpired())
             continue;
         if (ready == 0) {
             failure.text = QStringLiteral("联接数据库服务器 %1 (端口 %2) 超时：%3 秒内没有回答。")

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,3 +134,40 @@ TEST_F(ServerWizardWindow, FileBoxesFollowTheNamesAndGetTheirExtensions)
 }
 
 }  // namespace
+
+// A server that takes the connection and never answers: while page 1 waits for it, the
+// window hears 取消, gives the connection up at once and closes.
+TEST_F(ServerWizardWindow, CancelWhileTheServerDoesNotAnswerEndsTheWait)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+
+    Tw_AccountSQLServerCreate w;
+    w.show();
+    w.dxEdit_Server_Name->setText(QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port)));
+    w.dxEdit_DBA_Name->setText(QStringLiteral("sa"));
+    w.dxEdit_DBA_Password->setText(QStringLiteral("x"));
+    bool nextIgnored = false;
+    QTimer::singleShot(300, &w, [&] {
+        w.Button_down->click();  // a second press while the page works starts nothing
+        nextIgnored = w.isVisible();
+        w.Button_cancel->click();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    w.Button_down->click();
+    EXPECT_LT(timer.elapsed(), 5000);  // not the 15 seconds of the connect time-out
+    EXPECT_TRUE(nextIgnored);
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.currentPage(), 1);
+    EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("已取消"))) << ui.lastMessage().toStdString();
+    ::close(listener);
+}

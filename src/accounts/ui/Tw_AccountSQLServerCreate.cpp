@@ -5,9 +5,11 @@
 #include "core/ui/EnterMovesFocus.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/UiResources.h"
+#include "platform/NetworkWait.h"
 #include "platform/ui/DialogFrame.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -402,6 +404,8 @@ void Tw_AccountSQLServerCreate::reject()
 
 void Tw_AccountSQLServerCreate::upClicked()
 {
+    if (m_running)
+        return;
     if (m_page == 2)
         showPage(1);
 }
@@ -409,8 +413,21 @@ void Tw_AccountSQLServerCreate::upClicked()
 void Tw_AccountSQLServerCreate::downClicked()
 {
     if (m_running)
-        return;  // page 5 is still at work
-    guarded([this] { runPage(); });
+        return;  // a page is still at work
+    m_running = true;
+    m_cancelPending = false;
+    {
+        // While a page waits for the server the window repaints and hears 取消: it gives up
+        // a connection that is still being made; page 5 ends its run first.
+        db::NetworkWait wait([this] {
+            QCoreApplication::processEvents();
+            return m_page == 5 || !m_cancelPending;
+        });
+        guarded([this] { runPage(); });
+    }
+    m_running = false;
+    if (m_cancelPending)
+        QDialog::reject();
 }
 
 void Tw_AccountSQLServerCreate::readInput()
@@ -480,17 +497,6 @@ void Tw_AccountSQLServerCreate::runPage()
         break;
     }
     case 5: {
-        m_running = true;
-        m_cancelPending = false;
-        struct Ending {
-            Tw_AccountSQLServerCreate *wizard;
-            ~Ending()
-            {
-                wizard->m_running = false;
-                if (wizard->m_cancelPending)
-                    wizard->QDialog::reject();
-            }
-        } ending{this};
         startAnimation(Animate2);
         const PageOutcome outcome = m_work.fillInitialData([this] {
             return std::make_unique<InitialDataProgress>(this, Gauge_Data, Gauge2, Label_data);
