@@ -82,15 +82,20 @@ grep -q "成功" "$work/service.log" || { cat "$work/service.log"; fail "no back
 [ "$($SUDO find "$site/backup" -name '*.bck' | wc -l)" = 1 ] || fail "--keep 1 kept $($SUDO find "$site/backup" -name '*.bck' | wc -l) backups"
 
 step "the program under Xvfb up to its login"
-display=""
-for n in $(seq 120 160); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and says which once it listens.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not say its display"
+display=":$(head -n 1 "$work/display")"
 export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+ready=""
+for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && { ready=1; break; }; sleep 0.1; done
+[ -n "$ready" ] || fail "the X server on $display does not answer"
 $SUDO runuser -u lantuo-backup -- env DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$work" XDG_RUNTIME_DIR="$work" \
   /usr/bin/console --site "$site" >"$work/console.log" 2>&1 &
 console_pid=$!
