@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "support/Modal.h"
 #include "support/ScriptedUi.h"
+#include "support/SilentServer.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -20,11 +21,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -92,6 +89,10 @@ TEST_F(ServerWizardWindow, EnterMovesOnAndTheDefaultPasswordIsASetting)
     EXPECT_EQ(QApplication::focusWidget(), w.dxEdit_DBA_Name);
     QTest::keyClick(w.dxEdit_DBA_Name, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), w.dxEdit_DBA_Password);
+    // Tab reaches 联接设置... right after the server's name.
+    w.dxEdit_Server_Name->setFocus();
+    QTest::keyClick(w.dxEdit_Server_Name, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Button_ConnectOptions"));
     EXPECT_EQ(w.currentPage(), 1);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -139,19 +140,10 @@ TEST_F(ServerWizardWindow, FileBoxesFollowTheNamesAndGetTheirExtensions)
 // window hears 取消, gives the connection up at once and closes.
 TEST_F(ServerWizardWindow, CancelWhileTheServerDoesNotAnswerEndsTheWait)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-
+    SilentServer silent;
     Tw_AccountSQLServerCreate w;
     w.show();
-    w.dxEdit_Server_Name->setText(QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port)));
+    w.dxEdit_Server_Name->setText(silent.address());
     w.dxEdit_DBA_Name->setText(QStringLiteral("sa"));
     w.dxEdit_DBA_Password->setText(QStringLiteral("x"));
     bool nextIgnored = false;
@@ -169,5 +161,4 @@ TEST_F(ServerWizardWindow, CancelWhileTheServerDoesNotAnswerEndsTheWait)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.currentPage(), 1);
     EXPECT_TRUE(ui.lastMessage().contains(QStringLiteral("已取消"))) << ui.lastMessage().toStdString();
-    ::close(listener);
 }

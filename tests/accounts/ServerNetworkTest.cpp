@@ -10,16 +10,13 @@
 #include "operators/PasswordVerifier.h"
 #include "platform/PgEngine.h"
 #include "support/BackupImportFixture.h"
+#include "support/SilentServer.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -275,16 +272,8 @@ TEST_F(ServerNetwork, FailoverPartnerTakesThePrimaryAndReadOnlyIntentTheStandby)
 // message after Connect Timeout, and a failover partner is tried then.
 TEST_F(ServerNetwork, AServerThatNeverAnswersEndsWithinTheTimeout)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    const QString silent = QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port));
+    SilentServer server;
+    const QString silent = server.address();
 
     QElapsedTimer timer;
     timer.start();
@@ -296,7 +285,6 @@ TEST_F(ServerNetwork, AServerThatNeverAnswersEndsWithinTheTimeout)
     const db::ServerSession partner =
         session(pair.master(silent, "Encrypt=yes;Connection Timeout=1;Failover Partner=" + pair.primary()));
     EXPECT_EQ(partner.port, pair.primary().section(',', 1));
-    ::close(listener);
 }
 
 // The backup read from the standby holds what one read from the primary holds, and its

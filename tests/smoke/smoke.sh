@@ -6,7 +6,8 @@
 # password typed key by key, the menus reached by the keyboard alone (Alt, F10, Alt and a
 # menu's letter), every window of every menu opened and closed (Ctrl+F4 or 系统/关闭),
 # Ctrl+F6 and Ctrl+Tab between child windows, the dialogs of
-# 帐套管理's 修改, 新建 and 初始化 (on an account the command line made) opened and
+# 帐套管理's 修改, 新建, 加载 (as SQL Server, with its 联接设置) and 初始化 (on an account the
+# command line made) opened and
 # cancelled, 帐套权限管理 connected to the demo account with its three windows opened and
 # closed, the windows of the log grid's menu (sort, filter, print preview, the text export
 # with its file dialog and message, the other formats), logout, a second login and exit.
@@ -258,6 +259,21 @@ child_round 2 w_AccountManage1 Return
 buttons=$(child_buttons 11)
 button_dialog 1 "修改帐套配置"
 button_dialog 0 "选择帐套数据库类型"
+step="帐套管理: 加载 of a SQL Server account, its 联接设置, both cancelled"
+id=$(window_id "$main")
+# shellcheck disable=SC2046
+xdotool mousemove --window "$id" $(echo "$buttons" | sed -n 4p) click 1
+focus_window "加载帐套"
+# The kind's radio buttons first: Right picks SQL Server; past the name and the server's
+# name the keyboard reaches 联接设置..., which Space presses.
+xdotool key --delay 120 Right Tab Tab Tab space
+focus_window "联接设置"
+xdotool key Escape
+wait_for "联接设置 to close" window_gone "联接设置"
+focus_window "加载帐套"
+xdotool key Escape
+wait_for "加载帐套 to close" window_gone "加载帐套"
+window_gone "系统提示" || fail "a message box is up after 加载帐套"
 step="帐套管理: 测试 of the second account, then 初始化, cancelled"
 # A click on the current row gives the grid the keyboard; the next row is the new account.
 id=$(window_id "$main")

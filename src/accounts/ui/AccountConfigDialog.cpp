@@ -96,7 +96,10 @@ AccountConfigDialog::AccountConfigDialog(const QString &caption, const QString &
     }
     m_pages->addWidget(accessPage);
     m_pages->addWidget(serverPage);
-    for (QLineEdit *box : {m_name, m_path, m_name1, m_server, m_database, m_user, m_password})
+    // Tab reaches 联接设置... right after the server's name; Enter there goes on to the database.
+    setTabOrder(m_server, m_serverOptions);
+    enter->watch(m_server, m_database);
+    for (QLineEdit *box : {m_name, m_path, m_name1, m_database, m_user, m_password})
         enter->watch(box);
 
     const OkCancelRow buttons = okCancelRow(this, okCaption, cancelCaption);

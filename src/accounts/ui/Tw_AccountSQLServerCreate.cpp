@@ -219,8 +219,11 @@ Tw_AccountSQLServerCreate::Tw_AccountSQLServerCreate(QWidget *owner)
         form->addRow(QStringLiteral("注册口令:"), dxEdit_DBA_Password);
         layout->addLayout(form);
         layout->addStretch();
+        // Tab reaches 联接设置... right after the server's name; Enter there goes on to the login.
+        setTabOrder(dxEdit_Server_Name, m_serverOptions);
         auto *enter = new EnterMovesFocus(this);
-        for (QLineEdit *box : {dxEdit_Server_Name, dxEdit_DBA_Name, dxEdit_DBA_Password})
+        enter->watch(dxEdit_Server_Name, dxEdit_DBA_Name);
+        for (QLineEdit *box : {dxEdit_DBA_Name, dxEdit_DBA_Password})
             enter->watch(box);
         m_pages->addWidget(page);
     }
